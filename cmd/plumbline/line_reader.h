@@ -1,0 +1,70 @@
+// Reading a document as a sequence of lines through a fixed buffer.
+//
+// A line ends at a line feed, which is not part of the line; one carriage
+// return at the end of a line, the last line included, is removed too. The
+// last line counts even without a line feed, unless it is empty. Nothing else
+// about a line is decoded or altered.
+//
+// Lines are read through a buffer of kBufferSize bytes that never grows, and
+// handed out as views into it without copying. A line may hold at most
+// kMaxLineBytes bytes, counted before its carriage return is removed and
+// without its line feed; a longer one stops the reading with the error
+// "line N is too long (more than 1048575 bytes)", N counting lines from 1.
+//
+// A failed open gives "open PATH: REASON" and a failed read "read PATH:
+// REASON", the path unquoted, REASON as describeErrno() gives it. Opens and
+// reads interrupted by a signal are retried. The file is closed when the
+// reader is destroyed; a failure to close is ignored.
+#ifndef PLUMBLINE_LINE_READER_H_
+#define PLUMBLINE_LINE_READER_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plumbline {
+
+// The C library's description of an error number with its first letter in
+// lower case ("no such file or directory"), or "errno N" where it has none.
+std::string describeErrno(int err);
+
+class LineReader {
+ public:
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
+
+  // Opens `path` read-only. If that fails, next() returns false at once and
+  // error() holds the open error.
+  explicit LineReader(const std::string& path);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Sets `line` to the next line and returns true; the view stays valid until
+  // the next call. Returns false at the end of the input, or on an error,
+  // which error() then holds.
+  bool next(std::string_view& line);
+
+  // Empty unless the reading stopped with an error.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fill();
+  bool fail(std::string message);
+  bool tooLong();
+
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;  // start of the unread bytes in buffer_
+  std::size_t end_ = 0;    // end of the bytes read into buffer_
+  std::size_t lineNumber_ = 0;
+  bool eof_ = false;
+  bool done_ = false;
+  std::string error_;
+};
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_LINE_READER_H_

@@ -1,0 +1,32 @@
+// The records that the document readers hand to the drift check.
+//
+// All text is kept as raw bytes: nothing is decoded, normalised or validated.
+#ifndef PLUMBLINE_RECORDS_H_
+#define PLUMBLINE_RECORDS_H_
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace plumbline {
+
+// The milestone versions that the roadmap marks COMPLETE. Membership is
+// byte-for-byte equality: v0.3, v0.03 and v0.30 are three different versions.
+using completedMilestones = std::unordered_set<std::string>;
+
+// One requirement row of the table.
+struct reqRow {
+  std::string id;      // as written: REQ-12, req-007, ...
+  std::string phase;   // the phase cell, trimmed of white space at both ends
+  std::string status;  // exactly "Complete" or "Pending"
+
+  bool operator==(const reqRow&) const = default;
+
+  // The distinct milestone versions named in `phase` (v0. and one or more
+  // digits, each token taking all its digits), in order of first appearance.
+  std::vector<std::string> milestoneVersions() const;
+};
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_RECORDS_H_

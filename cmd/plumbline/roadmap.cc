@@ -1,0 +1,59 @@
+#include "roadmap.h"
+
+#include "line_reader.h"
+#include "patterns.h"
+
+namespace plumbline {
+
+const RE2 milestoneCompleteRe(
+    "^##\\s*Milestone\\s+(v0\\.\\d+):.*\xe2\x80\x94\\s*\\*{0,2}[^*]*\\bCOMPLETE\\b[^*]*\\*{0,2}",
+    patternOptions());
+
+namespace {
+
+// Only a line that starts with two number signs can match.
+bool mayBeHeading(std::string_view line) {
+  return line.size() >= 2 && line[0] == '#' && line[1] == '#';
+}
+
+bool isPatternSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+}  // namespace
+
+std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
+  if (!mayBeHeading(line)) return std::nullopt;
+  re2::StringPiece groups[2];
+  if (!milestoneCompleteRe.Match(line, 0, line.size(), RE2::UNANCHORED, groups, 2)) {
+    return std::nullopt;
+  }
+  return std::string_view(groups[1]);
+}
+
+// Capturing submatches makes RE2 run its slower engines over the line, so the
+// fast DFA only tells whether the line matches. The version then follows from
+// the start of the line alone: the number signs, whitespace, the word
+// Milestone and whitespace come first, and the version runs up to the colon.
+std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
+  if (!mayBeHeading(line) ||
+      !milestoneCompleteRe.Match(line, 0, line.size(), RE2::UNANCHORED, nullptr, 0)) {
+    return std::nullopt;
+  }
+  std::size_t at = 2;
+  while (isPatternSpace(line[at])) ++at;
+  at += std::string_view("Milestone").size();
+  while (isPatternSpace(line[at])) ++at;
+  return line.substr(at, line.find(':', at) - at);
+}
+
+roadmapResult parseRoadmap(const std::string& path) {
+  LineReader reader(path);
+  roadmapResult result;
+  std::string_view line;
+  while (reader.next(line)) {
+    if (auto version = matchMilestoneHeading(line)) result.milestones.emplace(*version);
+  }
+  if (!reader.error().empty()) return {{}, reader.error()};
+  return result;
+}
+
+}  // namespace plumbline

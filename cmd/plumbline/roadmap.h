@@ -1,0 +1,42 @@
+// The roadmap reader: the milestone versions that the roadmap marks COMPLETE.
+//
+// A line is a completed milestone heading when it matches milestoneCompleteRe:
+// two number signs at its very first byte, optional whitespace, the word
+// Milestone, whitespace, a version v0.N directly followed by a colon, then any
+// em dash after which, past optional whitespace and at most two asterisks, a
+// run without asterisks holds the whole word COMPLETE. Such a line counts
+// wherever it stands; every other line is ignored.
+#ifndef PLUMBLINE_ROADMAP_H_
+#define PLUMBLINE_ROADMAP_H_
+
+#include <re2/re2.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records.h"
+
+namespace plumbline {
+
+extern const RE2 milestoneCompleteRe;
+
+// The version of a completed milestone heading, or nothing for any other line.
+std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
+
+// The same, with the version taken from RE2's own submatch capture: slower on
+// long lines, and kept as the reference that matchMilestoneHeading must equal.
+std::optional<std::string_view> captureMilestoneHeading(std::string_view line);
+
+struct roadmapResult {
+  completedMilestones milestones;
+  std::string error;  // empty on success
+};
+
+// Reads the roadmap at `path` to its end. On a failed open or read, or an
+// over-long line, returns no set and the line reading's error unchanged.
+roadmapResult parseRoadmap(const std::string& path);
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_ROADMAP_H_

@@ -1,0 +1,140 @@
+#include "drift.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace plumbline {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(MilestoneVersions, TakesEachTokenWholeOnceInOrder) {
+  struct Case {
+    std::string phase;
+    Strings versions;
+  };
+  const Case cases[] = {
+      {"v0.2, v0.3", {"v0.2", "v0.3"}},
+      {"v0.1-v0.3", {"v0.1", "v0.3"}},
+      {"v0.2.1", {"v0.2"}},
+      {"Phase 3 (v0.3)", {"v0.3"}},
+      {"xv0.3y", {"v0.3"}},
+      {"V0.3", {}},
+      {"v0.", {}},
+      {"v0.3 v0.3 v0.2", {"v0.3", "v0.2"}},
+      {"v0.1v0.2", {"v0.1", "v0.2"}},
+      {"v0.12.3", {"v0.12"}},
+      {"v10.3", {}},
+      {"v0.03 v0.3", {"v0.03", "v0.3"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ((reqRow{"REQ-1", c.phase, "Pending"}.milestoneVersions()), c.versions) << c.phase;
+  }
+}
+
+TEST(JudgeRow, AppliesTheDriftRules) {
+  const completedMilestones completed = {"v0.1", "v0.3"};
+  struct Case {
+    std::string phase, status;
+    std::string dir;  // empty: consistent
+  };
+  const Case cases[] = {
+      {"v0.2, v0.3", "Pending", "forward"},
+      {"v0.1", "Pending", "forward"},
+      {"v0.2, v0.3", "Complete", ""},
+      {"v0.2", "Complete", "reverse"},
+      {"v0.2", "Pending", ""},
+      {"", "Complete", "reverse"},
+      {"Phase 2", "Complete", "reverse"},
+      {"", "Pending", ""},
+      {"v0.10", "Complete", "reverse"},
+      {"v0.10", "Pending", ""},
+      {"v0.01", "Pending", ""},
+  };
+  for (const Case& c : cases) {
+    auto entry = judgeRow({"REQ-1", c.phase, c.status}, completed);
+    EXPECT_EQ(entry ? entry->dir : "", c.dir) << c.phase << " " << c.status;
+  }
+  auto forward = judgeRow({"REQ-7", "v0.1", "Pending"}, completed);
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(forward->current, "Pending");
+  EXPECT_EQ(forward->want, "Complete");
+  auto reverse = judgeRow({"REQ-9", "v0.2", "Complete"}, completed);
+  ASSERT_TRUE(reverse);
+  EXPECT_EQ(reverse->current, "Complete");
+  EXPECT_EQ(reverse->want, "Pending (milestone not COMPLETE in ROADMAP)");
+}
+
+TEST(DriftLines, SortsByIdBytesAndFormats) {
+  const std::vector<driftEntry> entries = {
+      {"req-3", "Pending", "Complete", "forward"},
+      {"REQ-2", "Pending", "Complete", "forward"},
+      {"REQ-12", "Complete", "Pending (milestone not COMPLETE in ROADMAP)", "reverse"},
+      {"REQ-10", "Pending", "Complete", "forward"},
+      {"REQ-2", "Complete", "Pending (milestone not COMPLETE in ROADMAP)", "reverse"},
+      {"REQ-1", "Pending", "Complete", "forward"},
+  };
+  EXPECT_EQ(driftLines(entries),
+            (Strings{
+                "  REQ-1: status=Pending, expected=Complete (direction=forward)",
+                "  REQ-10: status=Pending, expected=Complete (direction=forward)",
+                "  REQ-12: status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
+                "(direction=reverse)",
+                "  REQ-2: status=Pending, expected=Complete (direction=forward)",
+                "  REQ-2: status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
+                "(direction=reverse)",
+                "  req-3: status=Pending, expected=Complete (direction=forward)",
+            }));
+}
+
+class VerifyTest : public ::testing::Test {
+ protected:
+  std::string roadmap(const std::string& text) { return dir_.write("ROADMAP.md", text); }
+  std::string table(const std::string& text) { return dir_.write("REQUIREMENTS.md", text); }
+  TempDir dir_;
+};
+
+TEST_F(VerifyTest, JudgesEveryRowAndCountsTheConsistentOnes) {
+  verifyResult got = verify(roadmap("## Milestone v0.2: B \xe2\x80\x94 COMPLETE\n"),
+                            table("| REQ-1 | A | v0.1 | Pending |\n"
+                                  "| REQ-2 | B | v0.2 | Complete |\n"
+                                  "| req-3 | C | v0.2 | Pending |\n"
+                                  "| REQ-12 | D | v0.3 | Complete |\n"));
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.consistent, 2u);
+  EXPECT_EQ(got.driftLines,
+            (Strings{"  REQ-12: status=Complete, expected=Pending (milestone not COMPLETE in "
+                     "ROADMAP) (direction=reverse)",
+                     "  req-3: status=Pending, expected=Complete (direction=forward)"}));
+}
+
+TEST_F(VerifyTest, PutsEachErrorInItsDocumentsContext) {
+  const std::string ok = table("| REQ-1 | A | v0.1 | Pending |\n");
+  const std::string bad = dir_.path() + "/a\"b\nc";
+  EXPECT_EQ(verify(bad, ok).error, "parse roadmap \"" + dir_.path() + "/a\\\"b\\nc\": open " + bad +
+                                       ": no such file or directory");
+  const std::string road = roadmap("");
+  EXPECT_EQ(verify(road, dir_.path()).error,
+            "parse requirements \"" + dir_.path() + "\": read " + dir_.path() + ": is a directory");
+  const std::string none = dir_.write("none.md", "| ID | Phase | Status |\n");
+  EXPECT_EQ(verify(road, none).error, "no REQ rows found in " + none);
+  const std::string tooLong = dir_.write("long.md", std::string(1 << 20, 'x'));
+  EXPECT_EQ(verify(tooLong, ok).error,
+            "parse roadmap \"" + tooLong + "\": line 1 is too long (more than 1048575 bytes)");
+}
+
+TEST_F(VerifyTest, NeverOpensTheTableWhenTheRoadmapFails) {
+  // Both are missing: only the roadmap's error is given.
+  verifyResult got = verify(dir_.path() + "/nope.md", dir_.path() + "/nada.md");
+  EXPECT_EQ(got.error, "parse roadmap \"" + dir_.path() + "/nope.md\": open " + dir_.path() +
+                           "/nope.md: no such file or directory");
+  EXPECT_TRUE(got.driftLines.empty());
+}
+
+}  // namespace
+}  // namespace plumbline

@@ -1,0 +1,128 @@
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace plumbline {
+namespace {
+
+struct Read {
+  std::vector<std::string> lines;
+  std::string error;
+};
+
+Read readAll(const std::string& path) {
+  LineReader reader(path);
+  Read result;
+  std::string_view line;
+  while (reader.next(line)) result.lines.emplace_back(line);
+  result.error = reader.error();
+  return result;
+}
+
+Read readContent(std::string_view content) {
+  TempDir dir;
+  return readAll(dir.write("doc.md", content));
+}
+
+TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"\n", {""}},
+      {"\n\n", {"", ""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb\r", {"a", "b"}},
+      {"a\r\r\n", {"a\r"}},
+      {"\r", {""}},
+      {"a\rb\r", {"a\rb"}},  // a carriage return alone ends no line
+      {"a\r b\n", {"a\r b"}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"\xef\xbb\xbf# x\n\xff\xfe\n", {"\xef\xbb\xbf# x", "\xff\xfe"}},
+  };
+  for (const Case& c : cases) {
+    Read got = readContent(c.content);
+    EXPECT_EQ(got.error, "") << c.content;
+    EXPECT_EQ(got.lines, c.lines) << c.content;
+  }
+}
+
+TEST(LineReader, ReadsManyLinesAcrossBufferRefills) {
+  std::string content;
+  std::vector<std::string> want;
+  for (int i = 0; i < 60000; ++i) {
+    std::string line(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    want.push_back(line);
+    content += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  Read got = readContent(content);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.lines, want);
+}
+
+std::string tooLong(int line) {
+  return "line " + std::to_string(line) + " is too long (more than 1048575 bytes)";
+}
+
+TEST(LineReader, LimitsALineTo1048575BytesCountingItsCarriageReturn) {
+  const std::size_t max = LineReader::kMaxLineBytes;
+  ASSERT_EQ(max, 1048575u);
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string error;
+  };
+  const std::string x(max, 'x');
+  const Case cases[] = {
+      {"last line at the limit", x, ""},
+      {"last line one over", x + "x", tooLong(1)},
+      {"middle line at the limit", "a\n" + x + "\nb\n", ""},
+      {"middle line one over", "a\n" + x + "x\nb\n", tooLong(2)},
+      {"CRLF line at the limit", x.substr(1) + "\r\n", ""},
+      {"CRLF line one over", x + "\r\n", tooLong(1)},
+      {"last line with CR one over", "a\n" + x + "\r", tooLong(2)},
+      {"far over, after short lines", "a\nb\nc\n" + x + x + "\n", tooLong(4)},
+  };
+  for (const Case& c : cases) {
+    Read got = readContent(c.content);
+    EXPECT_EQ(got.error, c.error) << c.what;
+  }
+  // The line at the limit comes out whole, whatever lies around it.
+  Read got = readContent("abc\n" + x.substr(1) + "\r\nz");
+  ASSERT_EQ(got.lines.size(), 3u);
+  EXPECT_EQ(got.lines[1].size(), max - 1);
+  EXPECT_EQ(got.lines[2], "z");
+}
+
+TEST(LineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {
+  TempDir dir;
+  EXPECT_EQ(readAll(dir.path() + "/no \"such\"").error,
+            "open " + dir.path() + "/no \"such\": no such file or directory");
+  EXPECT_EQ(readAll("").error, "open : no such file or directory");
+  EXPECT_EQ(readAll(dir.path()).error, "read " + dir.path() + ": is a directory");
+  Read inFile = readAll(dir.write("f", "x") + "/y");
+  EXPECT_EQ(inFile.error, "open " + dir.path() + "/f/y: not a directory");
+  EXPECT_TRUE(inFile.lines.empty());
+}
+
+TEST(DescribeErrno, LowersTheFirstLetterAndNamesUnknownNumbers) {
+  EXPECT_EQ(describeErrno(ENOENT), "no such file or directory");
+  EXPECT_EQ(describeErrno(EIO), "input/output error");
+  EXPECT_EQ(describeErrno(ELOOP), "too many levels of symbolic links");
+  EXPECT_EQ(describeErrno(ENAMETOOLONG), "file name too long");
+  EXPECT_EQ(describeErrno(4242), "errno 4242");
+}
+
+}  // namespace
+}  // namespace plumbline

@@ -1,0 +1,197 @@
+#include "requirements.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "line_reader.h"
+#include "temp_dir.h"
+
+namespace plumbline {
+
+void PrintTo(const reqRow& row, std::ostream* os) {
+  *os << "{" << row.id << ", " << row.phase << ", " << row.status << "}";
+}
+
+namespace {
+
+TEST(RequirementRow, PatternCompiles) { EXPECT_TRUE(reqRowRe.ok()); }
+
+TEST(RequirementRow, QualifyingLinesGiveTheirFields) {
+  struct Case {
+    std::string line;
+    reqRow row;
+  };
+  const std::string nbsp = "\xc2\xa0";
+  const std::string zwsp = "\xe2\x80\x8b";
+  const std::string digits40(40, '7');
+  const Case cases[] = {
+      {"| REQ-1 | Parse input | v0.1 | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-2 | Output | v0.2, v0.3 | **pending** |", {"REQ-2", "v0.2, v0.3", "Pending"}},
+      {"| REQ-3 | Export | v0.2 | Completed in v0.2 |", {"REQ-3", "v0.2", "Complete"}},
+      {"| REQ-19 | Export | v0.2 | Pending review |", {"REQ-19", "v0.2", "Pending"}},
+      {"| REQ-20 | Export | v0.2 | **Complete |", {"REQ-20", "v0.2", "Complete"}},
+      {"| req-10 | Import | v0.1 | COMPLETE |", {"req-10", "v0.1", "Complete"}},
+      {"| REQ-007 | Import | v0.1 | cOmPlEtE |", {"REQ-007", "v0.1", "Complete"}},
+      {"| REQ-11 || v0.1 | Complete |", {"REQ-11", "v0.1", "Complete"}},
+      {"| REQ-12 | Cache | Notes | Phase 2 (v0.2) | Pending |   ",
+       {"REQ-12", "Phase 2 (v0.2)", "Pending"}},
+      {"| REQ-9 | Logging | | Pending |", {"REQ-9", "", "Pending"}},
+      {"| REQ-9 | Logging || Pending |", {"REQ-9", "", "Pending"}},
+      {"|REQ-18|Search|v0.4|Complete|", {"REQ-18", "v0.4", "Complete"}},
+      {"| REQ-21 | Export | v0.2 \\| v0.3 | Complete |", {"REQ-21", "v0.3", "Complete"}},
+      {"| REQ-22 | Export, \xff inside | v0.2 | Complete |", {"REQ-22", "v0.2", "Complete"}},
+      {"| REQ-24 | A | v0.1 | Complete** |", {"REQ-24", "v0.1", "Complete"}},
+      {"| REQ-24 | A | v0.1 | Complete*** |", {"REQ-24", "v0.1", "Complete"}},
+      {"| REQ-25 | Export | | Completed in v0.2 |", {"REQ-25", "", "Complete"}},
+      {"| REQ-26 | A | v0.1 | Pending ~~Complete~~ |", {"REQ-26", "v0.1", "Pending"}},
+      {"| REQ-" + digits40 + " | A | v0.1 | Pending |", {"REQ-" + digits40, "v0.1", "Pending"}},
+      {"| REQ-1 | A | v0.1 | Complete |\t", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A | v0.1 | Complete |\f", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1\t| A | v0.1 | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1\f| A | v0.1 | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1\r| A | v0.1 | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A | " + nbsp + "v0.1" + nbsp + " | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A |" + zwsp + "v0.1" + zwsp + "| Complete |",
+       {"REQ-1", zwsp + "v0.1" + zwsp, "Complete"}},
+      {"| REQ-1 | A | \xe3\x80\x80v0.1\xe2\x80\xaf\xc2\x85 | Complete |",
+       {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A | \xa0v0.1\xa0 | Complete |", {"REQ-1", "\xa0v0.1\xa0", "Complete"}},
+      {"| REQ-1 | A | v0.1\r | Pending |", {"REQ-1", "v0.1", "Pending"}},
+      {"| REQ-1 | A | v0.1 | Pending |\r", {"REQ-1", "v0.1", "Pending"}},
+      {"| REQ-1 | a\rb | v0.1 | Pending |", {"REQ-1", "v0.1", "Pending"}},
+      {"| REQ-1 | A | B | C | D | v0.4 | Pending |", {"REQ-1", "v0.4", "Pending"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchRequirementRow(c.line), std::optional<reqRow>(c.row)) << c.line;
+    EXPECT_EQ(captureRequirementRow(c.line), std::optional<reqRow>(c.row)) << c.line;
+  }
+}
+
+TEST(RequirementRow, OtherLinesAreSkipped) {
+  const std::string lines[] = {
+      "| REQ-4 | Export | v0.2 | In progress |",
+      "| REQ-5 | v0.2 | Complete |",
+      "| REQ-7a | Export | v0.2 | Complete |",
+      "| REQ- 7 | Export | v0.2 | Complete |",
+      "| REQ-8 | Export | v0.2 | \xe2\x9c\x85 Complete |",
+      "| REQ-13 | Export | v0.2 | Complete | extra |",
+      "| REQ-15 | Export | v0.2 | Complete",
+      "| REQ-16 | Export | v0.2 | ***Complete*** |",
+      "| REQ-17 | Export | v0.2 | ** Complete ** |",
+      "| REQ-23 | Export | v0.2 | _Complete_ |",
+      "| ID | Description | Phase | Status |",
+      "|----|-------------|-------|--------|",
+      "| REQ-27 | A | v0.1 | * Complete |",
+      "| REQ-28 | A | v0.1 | ~~Complete~~ Pending |",
+      "| **REQ-29** | A | v0.1 | Complete |",
+      "| `REQ-29` | A | v0.1 | Complete |",
+      "| REQ-30 | Export | v0.2 | Complete | |",
+      "| REQ-1 | A | v0.1 | Complete |\v",
+      "| REQ-1 | A | v0.1 | Complete |\xc2\xa0",
+      "| REQ-1 | A | v0.1 | Complete | x",
+      "| REQ-1\v| A | v0.1 | Complete |",
+      "| REQ-1\xc2\xa0| A | v0.1 | Complete |",
+      "| REQ-1 | A | v0.1 | Pend\xc4\xb1ng |",
+      "| REQ-1 | A | v0.1 | Pend\xc4\xb0ng |",
+      "| REQ-1 | A | v0.1 | Complete `a|b` |",
+      "  | REQ-1 | A | v0.1 | Complete |",
+      "\xef\xbb\xbf| REQ-1 | A | v0.1 | Complete |",
+      "| REQ-1 | A | v0.1 | Compl\xe9"
+      "te |",
+      "|",
+      "||",
+      "",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_EQ(matchRequirementRow(line), std::nullopt) << line;
+    EXPECT_EQ(captureRequirementRow(line), std::nullopt) << line;
+  }
+}
+
+TEST(RequirementRow, ALongRunOfSpacesInThePhaseIsMatchedInOnePass) {
+  const std::string head = "| REQ-1 | A | ";
+  const std::string tail = " | Pending |";
+  const std::string phase =
+      "x" + std::string(LineReader::kMaxLineBytes - head.size() - tail.size() - 2, ' ') + "x";
+  for (auto match : {matchRequirementRow, captureRequirementRow}) {
+    auto row = match(head + phase + tail);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->phase, phase);
+  }
+}
+
+TEST(TrimSpace, RemovesUnicodeWhiteSpaceUpToAnyOtherCharacter) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {" \t\n\v\f\rx\r\f\v\n\t ", "x"},
+      {"\xc2\x85\xc2\xa0\xe1\x9a\x80x\xe2\x80\x80\xe2\x80\x8a", "x"},
+      {"\xe2\x80\xa8\xe2\x80\xa9x\xe2\x80\xaf\xe2\x81\x9f\xe3\x80\x80", "x"},
+      {"\xe2\x80\x8bx\xe2\x80\x8b", "\xe2\x80\x8bx\xe2\x80\x8b"},  // zero width space stays
+      {"\xef\xbb\xbfx", "\xef\xbb\xbfx"},
+      {" \xa0x\xa0 ", "\xa0x\xa0"},                // a lone byte is no space
+      {" \xe2\x80\xa0\x80 ", "\xe2\x80\xa0\x80"},  // nor is a space with a stray tail
+      {"\xc2\xa0", ""},
+      {"", ""},
+      {"   ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimSpace(c.in), c.out) << c.in;
+}
+
+TEST(NormalizeStatus, GivesTheCanonicalWord) {
+  EXPECT_EQ(normalizeStatus("COMPLETE"), "Complete");
+  EXPECT_EQ(normalizeStatus("complete"), "Complete");
+  EXPECT_EQ(normalizeStatus("cOmPlEtE"), "Complete");
+  EXPECT_EQ(normalizeStatus("pENDING"), "Pending");
+  EXPECT_EQ(normalizeStatus(" Pending\xc2\xa0"), "Pending");
+  EXPECT_EQ(normalizeStatus(" "), "");
+}
+
+TEST(ParseRequirements, KeepsRowsInFileOrderAndSkipsTheRest) {
+  TempDir dir;
+  const std::string path = dir.write("REQUIREMENTS.md",
+                                     "# Requirements\r\n"
+                                     "| ID | Description | Phase | Status |\r\n"
+                                     "|----|-------------|-------|--------|\r\n"
+                                     "| REQ-2 | B | v0.2 | Pending |\r\n"
+                                     "| REQ-1 | A | v0.1 | In progress |\r\n"
+                                     "| REQ-1 | A | v0.1 | complete |\r\n"
+                                     "```\n| REQ-2 | B | v0.3 | Complete |\n```\n"
+                                     "| REQ-3 | C | v0.3 | Pending |");
+  requirementsResult got = parseRequirements(path);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.rows, (std::vector<reqRow>{{"REQ-2", "v0.2", "Pending"},
+                                           {"REQ-1", "v0.1", "Complete"},
+                                           {"REQ-2", "v0.3", "Complete"},
+                                           {"REQ-3", "v0.3", "Pending"}}));
+}
+
+TEST(ParseRequirements, CarriageReturnsAloneMakeOneLine) {
+  TempDir dir;
+  const std::string path = dir.write(
+      "REQUIREMENTS.md", "| REQ-1 | A | v0.1 | Pending |\r| REQ-2 | B | v0.2 | Complete |\r");
+  EXPECT_EQ(parseRequirements(path).rows, (std::vector<reqRow>{{"REQ-1", "v0.2", "Complete"}}));
+}
+
+TEST(ParseRequirements, ErrorsDropTheRowsReadSoFar) {
+  TempDir dir;
+  const std::string row = "| REQ-1 | A | v0.1 | Pending |\n";
+  requirementsResult got =
+      parseRequirements(dir.write("long.md", row + row + std::string(1 << 20, '|')));
+  EXPECT_EQ(got.error, "line 3 is too long (more than 1048575 bytes)");
+  EXPECT_TRUE(got.rows.empty());
+
+  got = parseRequirements(dir.path() + "/missing.md");
+  EXPECT_EQ(got.error, "open " + dir.path() + "/missing.md: no such file or directory");
+  EXPECT_TRUE(got.rows.empty());
+
+  got = parseRequirements(dir.write("empty.md", "# nothing here\n"));
+  EXPECT_EQ(got.error, "");
+  EXPECT_TRUE(got.rows.empty());
+}
+
+}  // namespace
+}  // namespace plumbline
