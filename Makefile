@@ -1,13 +1,25 @@
-# Thin front end over CMake.
+# Thin front end over CMake. On a fresh Debian 12 or Ubuntu machine,
+# `make run` and `make test` first install what is missing (tools/install-deps).
 BUILD ?= build
 
-.PHONY: all build test clean
+# The package groups tools/install-deps installs before configuring: what the
+# build needs, and for `make test` what the tests need too (a target-specific
+# value, so it holds for `build` when `test` asks for it).
+DEPS = build
+test: DEPS = build test
+
+.PHONY: all build run test clean
 
 all: build
 
 build:
+	tools/install-deps $(DEPS)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j
+
+# The command on the repository's own planning documents in .brindle/.
+run: build
+	$(BUILD)/plumbline
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 4
