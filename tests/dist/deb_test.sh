@@ -1,0 +1,53 @@
+#!/bin/sh
+# deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR: `cpack -G DEB` in the build
+# tree makes one .deb that holds exactly the binary and the man page, whose
+# binary runs, and whose Depends names the package of every shared library
+# the binary needs (none when it is statically linked). Exits with 77
+# (skipped) where Debian's packaging tools are missing.
+set -eu
+cpack=$1 build=$2 binary=$3 source=$4
+for tool in dpkg-deb dpkg-shlibdeps dpkg file readelf ldd; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; fail "cpack -G DEB failed"; }
+set -- "$out"/*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack made $# packages"; fi
+deb=$1
+
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
+[ "$files" = "./usr/bin/plumbline
+./usr/share/man/man1/plumbline.1" ] || fail "the package holds: $files"
+
+dpkg-deb -x "$deb" "$out/root"
+got=$(cd "$source/examples/consistent" && "$out/root/usr/bin/plumbline") ||
+  fail "the packaged binary gave status $? on examples/consistent"
+[ "$got" = "✓ 4 requirements consistent with roadmap" ] ||
+  fail "the packaged binary printed: $got"
+
+# The names in Depends, one a line, without versions or alternatives.
+depends=$(dpkg-deb -f "$deb" Depends |
+  awk -F'[,|]' '{ for (i = 1; i <= NF; i++) if (split($i, w, " ")) print w[1] }' | sort -u)
+needed=$(readelf -d "$binary" | awk '/\(NEEDED\)/ { gsub(/[][]/, "", $5); print $5 }')
+if [ -z "$needed" ]; then
+  [ -z "$depends" ] || fail "a static binary, yet Depends: $depends"
+  echo "statically linked: the package depends on nothing"
+  exit 0
+fi
+for lib in $needed; do
+  path=$(ldd "$binary" | awk -v lib="$lib" '$1 == lib { print $3 }')
+  [ -n "$path" ] || fail "ldd does not find $lib"
+  # dpkg knows a file by the path its package installed it under, which on a
+  # merged /usr may be the one without /usr, or the link's target.
+  pkg=
+  for p in "$path" "${path#/usr}" "/usr$path" "$(readlink -f "$path")"; do
+    pkg=$(dpkg -S "$p" 2>/dev/null | sed -n '1s/:.*//p') && [ -n "$pkg" ] && break
+  done
+  [ -n "$pkg" ] || fail "no package owns $path"
+  echo "$depends" | grep -qx "$pkg" || fail "Depends lacks $pkg (for $lib): $depends"
+done
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Checks that what the README shows is what the built command does.
+
+Usage:
+  readme_test.py examples SOURCE_DIR BINARY
+  readme_test.py hook SOURCE_DIR BINARY
+
+A checked block of README.md is a fenced code block right after a marker line
+"<!-- checked: KIND -->", blank lines between them allowed:
+
+  file PATH        the block is the exact text of PATH in the source tree;
+  session          the block is a shell session, run from the top of the
+                   source tree: "$ cd DIR", "$ plumbline ARGS..." followed by
+                   the exact lines it writes (standard output and standard
+                   error together, since it writes to only one of them), and
+                   "$ echo $?" followed by the exit status of the last run;
+  pre-commit hook  the block is a git pre-commit hook.
+
+`examples` checks every file and session block, and that the sessions show
+all three exit statuses 0, 1 and 2. `hook` installs the hook in a scratch
+repository and commits through it; it exits with 77 (skipped) without git.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MARKER = re.compile(r"^<!-- checked: (.+?) -->$")
+FENCE = re.compile(r"^(```+|~~~+)")
+
+
+class Failure(Exception):
+    pass
+
+
+def checked_blocks(readme_path):
+    """Yields (line number of the marker, kind, lines of the block)."""
+    with open(readme_path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    i = 0
+    while i < len(lines):
+        m = MARKER.match(lines[i])
+        i += 1
+        if not m:
+            continue
+        marker_line = i
+        while i < len(lines) and lines[i] == "":
+            i += 1
+        fence = FENCE.match(lines[i]) if i < len(lines) else None
+        if not fence:
+            raise Failure(f"README.md:{marker_line}: no fenced block after the marker")
+        i += 1
+        start = i
+        while i < len(lines) and not lines[i].startswith(fence.group(1)):
+            i += 1
+        if i == len(lines):
+            raise Failure(f"README.md:{marker_line}: the fenced block is not closed")
+        yield marker_line, m.group(1), lines[start:i]
+        i += 1
+
+
+def check_file(source_dir, where, path, block):
+    with open(os.path.join(source_dir, path), "rb") as f:
+        actual = f.read()
+    shown = "".join(line + "\n" for line in block).encode("utf-8")
+    if actual != shown:
+        raise Failure(f"README.md:{where}: the block differs from {path}")
+
+
+def run_session(source_dir, binary, where, block):
+    """Runs the session; returns the statuses that it shows with echo $?."""
+    cwd = source_dir
+    shown_statuses = []
+    status = None
+    i = 0
+    while i < len(block):
+        line = block[i]
+        i += 1
+        if not line.startswith("$ "):
+            raise Failure(f"README.md:{where}: output without a command: {line!r}")
+        words = shlex.split(line[2:])
+        if words[:1] == ["cd"] and len(words) == 2:
+            cwd = os.path.normpath(os.path.join(cwd, words[1]))
+            if not os.path.isdir(cwd):
+                raise Failure(f"README.md:{where}: no directory {words[1]}")
+        elif words == ["echo", "$?"]:
+            if status is None or i == len(block):
+                raise Failure(f"README.md:{where}: echo $? needs a run before and a status after")
+            if block[i] != str(status):
+                raise Failure(
+                    f"README.md:{where}: shows status {block[i]}, the run gave {status}")
+            shown_statuses.append(status)
+            i += 1
+        elif words[:1] == ["plumbline"]:
+            shown = []
+            while i < len(block) and not block[i].startswith("$ "):
+                shown.append(block[i])
+                i += 1
+            r = subprocess.run([binary] + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
+                               capture_output=True)
+            status = r.returncode
+            if (r.stderr if status == 0 else r.stdout) != b"":
+                raise Failure(f"README.md:{where}: {line[2:]} wrote to the other stream too")
+            expected = "".join(s + "\n" for s in shown).encode("utf-8")
+            if r.stdout + r.stderr != expected:
+                raise Failure(
+                    f"README.md:{where}: {line[2:]} in {os.path.relpath(cwd, source_dir)} "
+                    f"printed\n{(r.stdout + r.stderr).decode('utf-8', 'replace')}"
+                    f"but the README shows\n{expected.decode('utf-8')}")
+        else:
+            raise Failure(f"README.md:{where}: a command the check does not know: {line!r}")
+    return shown_statuses
+
+
+def check_examples(source_dir, binary):
+    statuses = set()
+    checked = 0
+    for where, kind, block in checked_blocks(os.path.join(source_dir, "README.md")):
+        if kind.startswith("file "):
+            check_file(source_dir, where, kind[len("file "):], block)
+        elif kind == "session":
+            statuses.update(run_session(source_dir, binary, where, block))
+        elif kind == "pre-commit hook":
+            continue  # the hook check runs it
+        else:
+            raise Failure(f"README.md:{where}: unknown kind of checked block: {kind}")
+        checked += 1
+    if statuses != {0, 1, 2}:
+        raise Failure(f"the README's sessions show the statuses {sorted(statuses)}, "
+                      "not all of 0, 1 and 2")
+    print(f"{checked} checked blocks of README.md agree with the command")
+
+
+def git(repo, *args, check=True):
+    r = subprocess.run(["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"]
+                       + list(args), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise Failure(f"git {' '.join(args)} failed: {r.stderr}")
+    return r
+
+
+def check_hook(source_dir, binary):
+    if shutil.which("git") is None:
+        print("SKIP: git is not installed")
+        sys.exit(77)
+    hooks = [b for _, kind, b in checked_blocks(os.path.join(source_dir, "README.md"))
+             if kind == "pre-commit hook"]
+    if len(hooks) != 1:
+        raise Failure(f"README.md has {len(hooks)} checked pre-commit hooks, not one")
+    examples = os.path.join(source_dir, "examples")
+    with tempfile.TemporaryDirectory() as tmp:
+        bindir, repo = os.path.join(tmp, "bin"), os.path.join(tmp, "repo")
+        os.mkdir(bindir)
+        os.symlink(binary, os.path.join(bindir, "plumbline"))
+        os.environ["PATH"] = bindir + os.pathsep + os.environ["PATH"]
+        os.environ["HOME"] = tmp
+        os.environ["GIT_CONFIG_NOSYSTEM"] = "1"
+        git(tmp, "init", "-q", repo)
+        hook = os.path.join(repo, ".git", "hooks", "pre-commit")
+        with open(hook, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in hooks[0]))
+        os.chmod(hook, 0o755)
+        shutil.copytree(os.path.join(examples, "consistent", ".brindle"),
+                        os.path.join(repo, ".brindle"))
+
+        git(repo, "add", ".brindle")
+        git(repo, "commit", "-q", "-m", "consistent plans")
+
+        shutil.copy(os.path.join(examples, "drifting", ".brindle", "REQUIREMENTS.md"),
+                    os.path.join(repo, ".brindle", "REQUIREMENTS.md"))
+        git(repo, "add", ".brindle")
+        r = git(repo, "commit", "-q", "-m", "drifting plans", check=False)
+        if r.returncode == 0 or "requirements drift detected (2):" not in r.stderr:
+            raise Failure(f"the hook let drifting plans be committed: {r.stderr}")
+
+        git(repo, "reset", "-q")
+        with open(os.path.join(repo, "notes.txt"), "w", encoding="utf-8") as f:
+            f.write("not a planning document\n")
+        git(repo, "add", "notes.txt")
+        git(repo, "commit", "-q", "-m", "a change outside .brindle/")
+        if git(repo, "rev-list", "--count", "HEAD").stdout.strip() != "2":
+            raise Failure("the commits through the hook are not the two expected")
+    print("the README's pre-commit hook refuses drifting plans and lets the rest through")
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("examples", "hook"):
+        sys.exit(__doc__)
+    _, what, source_dir, binary = sys.argv
+    try:
+        (check_examples if what == "examples" else check_hook)(source_dir, binary)
+    except Failure as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
