@@ -3,7 +3,7 @@
 BUILD ?= build
 
 # The package groups tools/install-deps installs before configuring: what the
-# build needs, and for `make test` what the tests need too (a target-specific
+# build needs, and for `make test` what the tests need too (a per-target
 # value, so it holds for `build` when `test` asks for it).
 DEPS = build
 test: DEPS = build test
