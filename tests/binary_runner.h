@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +23,9 @@
 #define DASH "\xe2\x80\x94"
 
 struct Outcome {
-  int status = -1;  // the exit status, or -1 when killed
-  int signal = 0;   // the signal that killed it
+  int status = -1;     // the exit status, or -1 when killed
+  int signal = 0;      // the signal that killed it
+  long maxRssKiB = 0;  // the most memory it held at once
   std::string out, err;
 };
 
@@ -126,8 +128,10 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   if (outPipe >= 0) close(outPipe);
   if (errPipe >= 0) close(errPipe);
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  struct rusage usage {};
+  wait4(pid, &wstatus, 0, &usage);
   Outcome o;
+  o.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
   if (r.outPath.empty() && outPipe < 0) o.out = slurp(outFile);
