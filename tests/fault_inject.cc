@@ -26,7 +26,9 @@
 //                          variable looked up through getenv or secure_getenv.
 //
 // A failure is made without calling the C library; every other call goes on
-// to it. The library is written for one thread, like the command.
+// to it. The library is written for one thread, like the command. It is
+// written here rather than taken from libfiu, which fails calls at random or
+// the first time, but cannot aim at the k-th read of one path.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
