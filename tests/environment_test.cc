@@ -134,6 +134,20 @@ TEST_F(EnvironmentTest, NoVariableIsLookedUp) {
   }
 }
 
+// Whether this build has AddressSanitizer, whose runtime opens and reads files
+// of its own in the command, and cannot run under a tracer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The strace binary on the search path, or empty.
 std::string findStrace() {
   const char* path = std::getenv("PATH");
@@ -178,6 +192,7 @@ bool isStartUp(const std::string& call) {
 }
 
 TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
   const std::string strace = findStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   Invocation probe;

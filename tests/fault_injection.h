@@ -3,6 +3,7 @@
 #ifndef PLUMBLINE_TESTS_FAULT_INJECTION_H_
 #define PLUMBLINE_TESTS_FAULT_INJECTION_H_
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ inline Invocation underFault(const Fault& fault, const std::string& logPath,
       "PLUMBLINE_FAULT_SHORT=" + std::to_string(fault.shortBytes),
   };
   if (!fault.path.empty()) r.env.push_back("PLUMBLINE_FAULT_PATH=" + fault.path);
+  // In a build with AddressSanitizer its runtime would refuse to start after a
+  // preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  r.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                  ":verify_asan_link_order=0");
   return r;
 }
 
