@@ -122,11 +122,11 @@ TEST_F(FaultTest, ShortReadsAreInvisibleAcrossTheBufferBoundary) {
 }
 
 // The reads to fail, for a document of `size` bytes read a byte at a time, so
-// that the k-th read fails after k - 1 bytes: every fifth, and the last ones,
-// up to the read that would find the end.
-std::vector<long> failingReads(long size) {
+// that the k-th read fails after k - 1 bytes: every `step`-th, and the last
+// ones, up to the read that would find the end.
+std::vector<long> failingReads(long size, long step) {
   std::vector<long> at;
-  for (long k = 1; k < size - 1; k += 5) at.push_back(k);
+  for (long k = 1; k < size - 1; k += step) at.push_back(k);
   for (long k = size - 1; k <= size + 1; ++k) at.push_back(k);
   return at;
 }
@@ -135,7 +135,7 @@ std::vector<long> failingReads(long size) {
 TEST_F(FaultTest, AFailedRoadmapReadAnywhereIsAnErrorAndTheTableIsNeverOpened) {
   writeTypicalProject();
   const long size = static_cast<long>(slurp(dir_.path() + "/" + kRoadmap).size());
-  for (long at : failingReads(size)) {
+  for (long at : failingReads(size, 1)) {
     Outcome o = runFaulty({.op = "read", .path = kRoadmap, .err = EIO, .at = at, .shortBytes = 1});
     EXPECT_EQ(o.status, 2) << at;
     EXPECT_EQ(o.out, "") << at;
@@ -155,7 +155,7 @@ TEST_F(FaultTest, AFailedRoadmapReadAnywhereIsAnErrorAndTheTableIsNeverOpened) {
 TEST_F(FaultTest, AFailedTableReadAnywhereDropsTheRowsReadSoFar) {
   writeTypicalProject();
   const long size = static_cast<long>(slurp(dir_.path() + "/" + kTable).size());
-  for (long at : failingReads(size)) {
+  for (long at : failingReads(size, 5)) {
     Outcome o = runFaulty({.op = "read", .path = kTable, .err = EIO, .at = at, .shortBytes = 1});
     EXPECT_EQ(o.status, 2) << at;
     EXPECT_EQ(o.out, "") << at;
