@@ -1,138 +1,24 @@
 // Runs the built command in a scratch directory and checks its exit status and
 // the exact bytes it writes.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "binary_runner.h"
 
 namespace {
 
-#define DASH "\xe2\x80\x94"
-
-struct Outcome {
-  int status = -1;  // the exit status, or -1 when killed
-  int signal = 0;   // the signal that killed it
-  std::string out, err;
-};
-
-enum class Sigpipe { kDefault, kIgnored, kBlocked };
-
-struct Invocation {
-  std::vector<std::string> args;
-  std::string outPath;  // where standard output goes; empty: captured
-  bool closedOutPipe = false;
-  bool closedErrPipe = false;
-  Sigpipe sigpipe = Sigpipe::kDefault;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A pipe whose reading end is already closed.
-int brokenPipe() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  close(fds[0]);
-  return fds[1];
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public BinaryTest {
  protected:
-  Outcome runWith(const Invocation& r) {
-    const std::string outFile = dir_.path() + "/.stdout", errFile = dir_.path() + "/.stderr";
-    const int outPipe = r.closedOutPipe ? brokenPipe() : -1;
-    const int errPipe = r.closedErrPipe ? brokenPipe() : -1;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(PLUMBLINE_BINARY));
-    for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.path().c_str()) != 0) _exit(99);
-      if (r.sigpipe == Sigpipe::kIgnored) signal(SIGPIPE, SIG_IGN);
-      if (r.sigpipe == Sigpipe::kBlocked) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
-      }
-      int in = open("/dev/null", O_RDONLY);
-      int out = outPipe >= 0 ? outPipe
-                             : open(r.outPath.empty() ? outFile.c_str() : r.outPath.c_str(),
-                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = errPipe >= 0 ? errPipe : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execv(argv[0], argv.data());
-      _exit(98);
-    }
-    if (outPipe >= 0) close(outPipe);
-    if (errPipe >= 0) close(errPipe);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome o;
-    if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
-    if (r.outPath.empty() && outPipe < 0) o.out = slurp(outFile);
-    if (errPipe < 0) o.err = slurp(errFile);
-    unlink(outFile.c_str());
-    unlink(errFile.c_str());
-    return o;
-  }
-  Outcome run(std::vector<std::string> args) {
-    Invocation r;
-    r.args = std::move(args);
-    return runWith(r);
-  }
-
-  void write(const std::string& name, const std::string& text) { dir_.write(name, text); }
-
-  // The typical project: milestones v0.1 and v0.2 COMPLETE, 14 rows, one of
-  // which (REQ-7) names v0.2 but is still Pending.
-  void writeTypicalProject() {
-    write(".brindle/ROADMAP.md",
-          "# Roadmap\n\n"
-          "## Milestone v0.1: Reader " DASH
-          " COMPLETE\n\nRead the files.\n\n"
-          "## Milestone v0.2: Checker " DASH
-          " **COMPLETE**\n\n"
-          "## Milestone v0.3: Packaging " DASH " in progress\n");
-    std::string table =
-        "# Requirements\n\n| ID | Description | Phase | Status |\n|----|----|----|----|\n";
-    for (int i = 1; i <= 14; ++i) {
-      const char* phase = i <= 5 ? "v0.1" : i <= 10 ? "v0.2" : "v0.3";
-      const char* status = i <= 10 && i != 7 ? "Complete" : "Pending";
-      table += "| REQ-" + std::to_string(i) + " | Item | " + phase + " | " + status + " |\n";
-    }
-    write(".brindle/REQUIREMENTS.md", table);
-  }
-
   void writeConsistentProject() {
     write(".brindle/ROADMAP.md", "## Milestone v0.1: A " DASH " COMPLETE\n");
     write(".brindle/REQUIREMENTS.md",
           "| REQ-1 | A | v0.1 | Complete |\n| REQ-2 | B | v0.2 | Pending |\n");
   }
-
-  TempDir dir_;
 };
-
-const char kTypicalReport[] =
-    "requirements drift detected (1):\n"
-    "  REQ-7: status=Pending, expected=Complete (direction=forward)\n";
 
 TEST_F(CliTest, TypicalRunReportsDriftWithStatus1) {
   writeTypicalProject();

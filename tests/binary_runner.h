@@ -1,0 +1,183 @@
+// Runs a built command in a scratch directory and captures its exit status and
+// the exact bytes it writes, for the black-box tests. The command's standard
+// input is /dev/null; its environment is the test's own unless told otherwise.
+#ifndef PLUMBLINE_TESTS_BINARY_RUNNER_H_
+#define PLUMBLINE_TESTS_BINARY_RUNNER_H_
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+#define DASH "\xe2\x80\x94"
+
+struct Outcome {
+  int status = -1;     // the exit status, or -1 when killed
+  int signal = 0;      // the signal that killed it
+  long maxRssKiB = 0;  // the most memory it held at once
+  std::string out, err;
+};
+
+enum class Sigpipe { kDefault, kIgnored, kBlocked };
+
+struct Invocation {
+  std::vector<std::string> args;
+  std::string outPath;  // where standard output goes; empty: captured
+  bool closedOutPipe = false;
+  bool closedErrPipe = false;
+  Sigpipe sigpipe = Sigpipe::kDefault;
+  std::string binary;                // empty: PLUMBLINE_BINARY
+  std::vector<std::string> command;  // run the binary through this, e.g. a tracer and its options
+  bool emptyEnvironment = false;     // start from no variables rather than the test's own
+  std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the above
+  int user = -1;                     // when >= 0, run as this user id and group id
+};
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A pipe whose reading end is already closed.
+inline int brokenPipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  close(fds[0]);
+  return fds[1];
+}
+
+// The environment the command starts with, as NAME=VALUE entries.
+inline std::vector<std::string> environmentFor(const Invocation& r) {
+  std::vector<std::string> entries;
+  auto overridden = [&r](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : r.env) {
+      if (e.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+  };
+  if (!r.emptyEnvironment) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!overridden(*e)) entries.emplace_back(*e);
+    }
+  }
+  entries.insert(entries.end(), r.env.begin(), r.env.end());
+  return entries;
+}
+
+// Runs the command in `dir`; its standard output and standard error go to
+// files there that are read back and removed.
+inline Outcome runBinary(const std::string& dir, const Invocation& r) {
+  const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
+  const int outPipe = r.closedOutPipe ? brokenPipe() : -1;
+  const int errPipe = r.closedErrPipe ? brokenPipe() : -1;
+#ifdef PLUMBLINE_BINARY
+  const std::string binary = r.binary.empty() ? PLUMBLINE_BINARY : r.binary;
+#else
+  const std::string binary = r.binary;
+#endif
+  std::vector<std::string> words = r.command;
+  words.push_back(binary);
+  words.insert(words.end(), r.args.begin(), r.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entries = environmentFor(r);
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    if (r.sigpipe == Sigpipe::kIgnored) signal(SIGPIPE, SIG_IGN);
+    if (r.sigpipe == Sigpipe::kBlocked) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGPIPE);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    int in = open("/dev/null", O_RDONLY);
+    int out = outPipe >= 0 ? outPipe
+                           : open(r.outPath.empty() ? outFile.c_str() : r.outPath.c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errPipe >= 0 ? errPipe : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (r.user >= 0) {
+      const auto id = static_cast<uid_t>(r.user);
+      if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(97);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(98);
+  }
+  if (outPipe >= 0) close(outPipe);
+  if (errPipe >= 0) close(errPipe);
+  int wstatus = 0;
+  struct rusage usage {};
+  wait4(pid, &wstatus, 0, &usage);
+  Outcome o;
+  o.maxRssKiB = usage.ru_maxrss;
+  if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
+  if (r.outPath.empty() && outPipe < 0) o.out = slurp(outFile);
+  if (errPipe < 0) o.err = slurp(errFile);
+  unlink(outFile.c_str());
+  unlink(errFile.c_str());
+  return o;
+}
+
+// A fixture with a scratch directory to run the command in.
+class BinaryTest : public ::testing::Test {
+ protected:
+  Outcome runWith(const Invocation& r) { return runBinary(dir_.path(), r); }
+  Outcome run(std::vector<std::string> args) {
+    Invocation r;
+    r.args = std::move(args);
+    return runWith(r);
+  }
+
+  void write(const std::string& name, const std::string& text) { dir_.write(name, text); }
+
+  // The typical project: milestones v0.1 and v0.2 COMPLETE, 14 rows, one of
+  // which (REQ-7) names v0.2 but is still Pending.
+  void writeTypicalProject() {
+    write(".brindle/ROADMAP.md",
+          "# Roadmap\n\n"
+          "## Milestone v0.1: Reader " DASH
+          " COMPLETE\n\nRead the files.\n\n"
+          "## Milestone v0.2: Checker " DASH
+          " **COMPLETE**\n\n"
+          "## Milestone v0.3: Packaging " DASH " in progress\n");
+    std::string table =
+        "# Requirements\n\n| ID | Description | Phase | Status |\n|----|----|----|----|\n";
+    for (int i = 1; i <= 14; ++i) {
+      const char* phase = i <= 5 ? "v0.1" : i <= 10 ? "v0.2" : "v0.3";
+      const char* status = i <= 10 && i != 7 ? "Complete" : "Pending";
+      table += "| REQ-" + std::to_string(i) + " | Item | " + phase + " | " + status + " |\n";
+    }
+    write(".brindle/REQUIREMENTS.md", table);
+  }
+
+  TempDir dir_;
+};
+
+inline constexpr char kTypicalReport[] =
+    "requirements drift detected (1):\n"
+    "  REQ-7: status=Pending, expected=Complete (direction=forward)\n";
+
+#endif  // PLUMBLINE_TESTS_BINARY_RUNNER_H_
