@@ -132,7 +132,7 @@ requirementsResult parseRequirements(const std::string& path) {
   LineReader reader(path);
   requirementsResult result;
   std::string_view line;
-  while (reader.next(line)) {
+  while (reader.nextWithPrefix("|", line)) {
     if (auto row = matchRequirementRow(line)) result.rows.push_back(std::move(*row));
   }
   if (!reader.error().empty()) return {{}, reader.error()};
