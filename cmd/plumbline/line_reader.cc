@@ -155,7 +155,11 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
   std::size_t from = begin_;  // no line that starts before this offset has the prefix
   while (!done_) {
     const char* data = buffer_.get();
-    if (const void* hit = std::memchr(data + from, first, end_ - from)) {
+    // A line that starts with the byte is the common case in a table.
+    const void* hit = from == begin_ && from < end_ && data[from] == first
+                          ? data + from
+                          : std::memchr(data + from, first, end_ - from);
+    if (hit != nullptr) {
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
       from = at + 1;
       if (at != begin_ && data[at - 1] != '\n') continue;
