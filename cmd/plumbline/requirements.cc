@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include "line_reader.h"
 #include "patterns.h"
 
@@ -165,6 +167,8 @@ bool matchCells(std::string_view line, rowCells& cells) {
   if (statusBar == std::string_view::npos) return false;
   const std::size_t phaseBar = lastBar(line, idEnd + 1, statusBar);
   if (phaseBar == std::string_view::npos) return false;
+  // `.` takes anything but a line feed, which a line read never holds.
+  if (std::memchr(line.data() + idEnd + 1, '\n', phaseBar - idEnd - 1) != nullptr) return false;
 
   std::string_view status = line.substr(statusBar + 1, statusEnd - statusBar - 1);
   while (!status.empty() && isPatternSpace(status.front())) status.remove_prefix(1);
