@@ -127,9 +127,15 @@ std::string tableHeader() {
   return "| ID | Description | Notes | Phase | Status |\n|----|----|----|----|----|\n";
 }
 
-std::string tableRow(std::uint64_t number) {
+// Row `number` of the generated table; adds the bytes of its three fields to
+// `fieldBytes`.
+std::string tableRow(std::uint64_t number, std::uint64_t& fieldBytes) {
   const std::string n = std::to_string(number);
   const bool drift = number % 1000 == 500;
+  static constexpr std::size_t kPhaseBytes[] = {4, 10, 14, 4, 9, 4, 4};
+  // Complete (8 bytes) where the status cell says so, else Pending (7).
+  static constexpr bool kComplete[] = {true, true, false, false, true, false, false};
+  fieldBytes += 4 + n.size() + kPhaseBytes[number % 7] + (kComplete[number % 7] != drift ? 8 : 7);
   switch (number % 7) {
     case 0:
       return "| REQ-" + n + " | Parse the roadmap headings | | v0.1 | " +
@@ -217,16 +223,21 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes) {
   }
 }
 
-void writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes) {
+tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes) {
   const std::uint64_t budget = out.written() + bytes;
-  if (!appendWithin(out, "# Requirements\n\n", budget)) return;
+  tableStats stats;
+  if (!appendWithin(out, "# Requirements\n\n", budget)) return stats;
   for (std::uint64_t number = 1; number <= rows; ++number) {
     if (number % 1000 == 1) {
       const std::string section = "\n## Area " + std::to_string(number / 1000 + 1) + "\n\n";
-      if (!appendWithin(out, section + tableHeader(), budget)) return;
+      if (!appendWithin(out, section + tableHeader(), budget)) return stats;
     }
-    if (!appendWithin(out, tableRow(number), budget)) return;
+    std::uint64_t fieldBytes = 0;
+    if (!appendWithin(out, tableRow(number, fieldBytes), budget)) return stats;
+    ++stats.rows;
+    stats.fieldBytes += fieldBytes;
   }
+  return stats;
 }
 
 std::string dashLine() {

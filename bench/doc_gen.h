@@ -52,7 +52,11 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes);
 // text), numbered REQ-1 upwards, with a header and separator every thousand
 // rows. It stops at `rows` rows or `bytes` bytes, whichever comes first.
 // Against typicalRoadmap() one row in a thousand drifts.
-void writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes);
+struct tableStats {
+  std::uint64_t rows = 0;
+  std::uint64_t fieldBytes = 0;  // identifier, trimmed phase and canonical status of each row
+};
+tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes);
 
 // The start of a milestone heading followed by em dashes, just under the
 // longest line that may be read (no line feed).

@@ -7,7 +7,9 @@
 //   table-bytes N                    a table of N bytes
 //   dash-line, spaces-row            one hostile line of just under 1 MiB
 //   dash-roadmap N                   N hostile heading lines
-// Exits 0 on success, 2 with a message on a usage or write error.
+// A table's kinds print "rows N field_bytes M" on standard output: the rows
+// written and the bytes of their three fields. Exits 0 on success, 2 with a
+// message on a usage or write error.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,10 +40,11 @@ bool generate(const std::string& kind, std::uint64_t n, DocSink& out) {
     out.append(gen::typicalTable());
   } else if (kind == "prose-roadmap") {
     gen::writeProseRoadmap(out, n);
-  } else if (kind == "table-rows") {
-    gen::writeTable(out, n, kNoLimit);
-  } else if (kind == "table-bytes") {
-    gen::writeTable(out, kNoLimit, n);
+  } else if (kind == "table-rows" || kind == "table-bytes") {
+    const gen::tableStats stats = kind == "table-rows" ? gen::writeTable(out, n, kNoLimit)
+                                                       : gen::writeTable(out, kNoLimit, n);
+    std::printf("rows %llu field_bytes %llu\n", static_cast<unsigned long long>(stats.rows),
+                static_cast<unsigned long long>(stats.fieldBytes));
   } else if (kind == "dash-line") {
     out.append(gen::dashLine() + "\n");
   } else if (kind == "spaces-row") {
