@@ -1,7 +1,11 @@
 #include "records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace plumbline {
 
@@ -22,8 +26,13 @@ reqRows& reqRows::operator=(const reqRows& other) {
 void reqRows::push_back(const reqRowView& row) {
   const std::size_t bytes = kHeaderBytes + row.id.size() + row.phase.size();
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
-    const std::size_t capacity = std::max(bytes, kBlockBytes);
-    blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+    // Whole huge pages where the kernel offers them: a large table then costs
+    // one page fault every 2 MiB instead of every 4 KiB.
+    const std::size_t capacity = (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    char* bytesAt = static_cast<char*>(std::aligned_alloc(kBlockBytes, capacity));
+    if (bytesAt == nullptr) throw std::bad_alloc();
+    madvise(bytesAt, capacity, MADV_HUGEPAGE);  // only a hint: its failure changes nothing
+    blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt), 0, capacity});
   }
   block& last = blocks_.back();
   char* at = last.bytes.get() + last.used;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,10 +50,10 @@ struct reqRowView {
 
 // The requirement rows of a table, in order, kept compactly: each row is its
 // identifier and phase bytes behind a header of 8 bytes that holds their sizes
-// and the status, and the rows lie back to back in blocks of about 1 MiB that
-// are never moved. A row thus costs its bytes and 8 more, where a reqRow costs
-// 96 and its strings on the heap. Rows are handed out as views, valid as long
-// as the container, also while rows are added and after it is moved.
+// and the status, and the rows lie back to back in blocks of 2 MiB (or a
+// multiple, for a larger row) that are never moved. A row thus costs its bytes and 8 more, where a
+// reqRow costs 96 and its strings on the heap. Rows are handed out as views, valid as long as the
+// container, also while rows are added and after it is moved.
 class reqRows {
  public:
   reqRows() = default;
@@ -104,14 +105,17 @@ class reqRows {
   friend bool operator==(const reqRows& rows, const std::vector<reqRow>& want);
 
  private:
+  struct freeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
   struct block {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], freeBytes> bytes;
     std::size_t used = 0;
     std::size_t capacity = 0;
   };
   static constexpr std::size_t kHeaderBytes = 8;                      // identifier size, phase size
   static constexpr std::uint32_t kComplete = std::uint32_t{1} << 31;  // in the phase size
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;    // a huge page
 
   std::vector<block> blocks_;
   std::size_t size_ = 0;
