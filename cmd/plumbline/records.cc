@@ -26,12 +26,13 @@ reqRows& reqRows::operator=(const reqRows& other) {
 void reqRows::push_back(const reqRowView& row) {
   const std::size_t bytes = kHeaderBytes + row.id.size() + row.phase.size();
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
-    // Whole huge pages where the kernel offers them: a large table then costs
-    // one page fault every 2 MiB instead of every 4 KiB.
+    // From the second block on, whole huge pages where the kernel offers them:
+    // a large table then costs one page fault every 2 MiB instead of every
+    // 4 KiB, while a small one touches only the small pages it fills.
     const std::size_t capacity = (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     char* bytesAt = static_cast<char*>(std::aligned_alloc(kBlockBytes, capacity));
     if (bytesAt == nullptr) throw std::bad_alloc();
-    madvise(bytesAt, capacity, MADV_HUGEPAGE);  // only a hint: its failure changes nothing
+    if (!blocks_.empty()) madvise(bytesAt, capacity, MADV_HUGEPAGE);  // a hint; may fail
     blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt), 0, capacity});
   }
   block& last = blocks_.back();
