@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,25 @@ TEST(MilestoneVersions, TakesEachTokenWholeOnceInOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ((reqRow{"REQ-1", c.phase, "Pending"}.milestoneVersions()), c.versions) << c.phase;
+  }
+}
+
+// The scan by hand finds what phaseTokenRe finds, on phases made of the
+// pieces that tokens are made of.
+TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
+  const char* const pieces[] = {"v", "0", ".", "1", "12", "v0.", "V0.", "x", " ", ",", "-", "9"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string phase;
+    for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n) {
+      phase += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    Strings scanned;
+    std::size_t from = 0;
+    for (std::string_view v; !(v = nextMilestoneVersion(phase, from)).empty();) {
+      if (std::find(scanned.begin(), scanned.end(), v) == scanned.end()) scanned.emplace_back(v);
+    }
+    ASSERT_EQ(scanned, (reqRow{"REQ-1", phase, "Pending"}.milestoneVersions())) << phase;
   }
 }
 

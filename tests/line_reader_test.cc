@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,62 @@ TEST(LineReader, LimitsALineTo1048575BytesCountingItsCarriageReturn) {
   ASSERT_EQ(got.lines.size(), 3u);
   EXPECT_EQ(got.lines[1].size(), max - 1);
   EXPECT_EQ(got.lines[2], "z");
+}
+
+Read readWithPrefix(const std::string& path, std::string_view prefix) {
+  LineReader reader(path);
+  Read result;
+  std::string_view line;
+  while (reader.nextWithPrefix(prefix, line)) result.lines.emplace_back(line);
+  result.error = reader.error();
+  return result;
+}
+
+// Reading with a prefix must give what reading every line and keeping those
+// with the prefix gives: the same lines, the same error and line number,
+// wherever the lines fall across the buffer's refills.
+TEST(LineReader, NextWithPrefixIsNextLessTheOtherLines) {
+  const std::size_t max = LineReader::kMaxLineBytes;
+  const std::string pieces[] = {"## Milestone",
+                                "##",
+                                "#",
+                                "# code",
+                                "|",
+                                "| row |",
+                                "",
+                                "x",
+                                "prose with # and |",
+                                "\r",
+                                "#\r",
+                                "##\r",
+                                std::string(700000, '#'),
+                                std::string(max - 1, 'x') + "#",
+                                std::string(max, '|'),
+                                std::string(max - 1, '|') + "\r"};
+  const std::string_view prefixes[] = {"##", "|", "#", "#\r", "x"};
+  std::mt19937 random(11);
+  TempDir dir;
+  for (int doc = 0; doc < 60; ++doc) {
+    std::string content;
+    for (int n = std::uniform_int_distribution<int>(0, 400)(random); n > 0; --n) {
+      std::size_t at = std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random);
+      // Long lines are rarer, so that most documents read to their end.
+      if (at >= 12 && std::uniform_int_distribution<int>(0, 30)(random) != 0) at %= 12;
+      content += pieces[at] + (std::uniform_int_distribution<int>(0, 9)(random) ? "\n" : "");
+    }
+    if (doc % 7 == 0) content += std::string(max + 1, '#');  // an over-long last line
+    const std::string path = dir.write("doc.md", content);
+    const Read all = readAll(path);
+    for (std::string_view prefix : prefixes) {
+      Read want{{}, all.error};
+      for (const std::string& line : all.lines) {
+        if (line.starts_with(prefix)) want.lines.push_back(line);
+      }
+      const Read got = readWithPrefix(path, prefix);
+      ASSERT_EQ(got.error, want.error) << "document " << doc << ", prefix " << prefix;
+      ASSERT_EQ(got.lines, want.lines) << "document " << doc << ", prefix " << prefix;
+    }
+  }
 }
 
 TEST(LineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {

@@ -1,6 +1,7 @@
 #include "drift.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "patterns.h"
 #include "quote.h"
@@ -26,20 +27,45 @@ std::vector<std::string> reqRow::milestoneVersions() const {
   return versions;
 }
 
-std::optional<driftEntry> judgeRow(const reqRow& row, const completedMilestones& completed) {
-  bool namesCompleted = false;
-  for (const std::string& version : row.milestoneVersions()) {
-    if (completed.contains(version)) {
-      namesCompleted = true;
-      break;
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from) {
+  for (std::size_t at = from; at + 3 < phase.size(); ++at) {
+    if (phase[at] != 'v' || phase[at + 1] != '0' || phase[at + 2] != '.' ||
+        !isDigit(phase[at + 3])) {
+      continue;
     }
+    std::size_t end = at + 4;
+    while (end < phase.size() && isDigit(phase[end])) ++end;
+    from = end;
+    return phase.substr(at, end - at);
   }
-  const bool isComplete = row.status == "Complete";
-  if (namesCompleted && !isComplete) return driftEntry{row.id, row.status, "Complete", "forward"};
-  if (!namesCompleted && isComplete) {
-    return driftEntry{row.id, row.status, "Pending (milestone not COMPLETE in ROADMAP)", "reverse"};
+  from = phase.size();
+  return {};
+}
+
+// A version that appears twice is looked up twice, which changes nothing: the
+// row names a completed milestone as soon as one of its versions is found.
+std::optional<driftEntry> judgeRow(const reqRowView& row, const completedMilestones& completed) {
+  bool namesCompleted = false;
+  std::size_t from = 0;
+  std::string key;
+  while (!namesCompleted) {
+    const std::string_view version = nextMilestoneVersion(row.phase, from);
+    if (version.empty()) break;
+    key.assign(version);
+    namesCompleted = completed.contains(key);
   }
-  return std::nullopt;
+  const bool isComplete =
+      row.status.size() == 8 && std::memcmp(row.status.data(), "Complete", 8) == 0;
+  if (namesCompleted == isComplete) return std::nullopt;
+  const std::string id(row.id), status(row.status);
+  if (namesCompleted) return driftEntry{id, status, "Complete", "forward"};
+  return driftEntry{id, status, "Pending (milestone not COMPLETE in ROADMAP)", "reverse"};
 }
 
 std::vector<std::string> driftLines(std::vector<driftEntry> entries) {
@@ -67,7 +93,7 @@ verifyResult verify(const std::string& roadmapPath, const std::string& requireme
   if (table.rows.empty()) return {{}, 0, "no REQ rows found in " + requirementsPath};
 
   std::vector<driftEntry> entries;
-  for (const reqRow& row : table.rows) {
+  for (const reqRowView row : table.rows) {
     if (auto entry = judgeRow(row, roadmap.milestones)) entries.push_back(std::move(*entry));
   }
   const std::size_t consistent = table.rows.size() - entries.size();

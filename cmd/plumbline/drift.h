@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records.h"
@@ -26,8 +27,15 @@ struct driftEntry {
   std::string dir;      // "forward" or "reverse"
 };
 
+// The next milestone version token in `phase` at or after offset `from`, as
+// the successive matches of phaseTokenRe find them (v0. and all the digits
+// that follow), with `from` moved past it; empty, with `from` at the end, when
+// there is none. A scan by hand: it finds the same tokens as
+// reqRow::milestoneVersions() without RE2's cost for each one.
+std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from);
+
 // The entry a row yields, or nothing when it agrees with the roadmap.
-std::optional<driftEntry> judgeRow(const reqRow& row, const completedMilestones& completed);
+std::optional<driftEntry> judgeRow(const reqRowView& row, const completedMilestones& completed);
 
 // The entries sorted by id in ascending order of their bytes (entries with the
 // same id keep their order), each formatted as

@@ -3,10 +3,54 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace plumbline {
+
+namespace {
+
+// The number of line feeds in the `size` bytes at `data`. std::count compares
+// one byte at a time at -O2; this compares 64 at once with GCC's vector
+// types, which become SSE2 on x86-64 and NEON on ARM, in four independent
+// lanes of sixteen byte counters each.
+std::size_t countLineFeeds(const char* data, std::size_t size) {
+  using bytes16 = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = 4 * sizeof(bytes16);
+  bytes16 lineFeeds;
+  std::memset(&lineFeeds, '\n', sizeof(lineFeeds));
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (size - at >= kBlock) {
+    // A byte counter holds at most 255 before the counters are added up.
+    const std::size_t blocks = std::min<std::size_t>((size - at) / kBlock, 255);
+    bytes16 lanes[4] = {};
+    for (std::size_t b = 0; b < blocks; ++b, at += kBlock) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        bytes16 block;
+        std::memcpy(&block, data + at + lane * sizeof(bytes16), sizeof(block));
+        lanes[lane] -= reinterpret_cast<bytes16>(block == lineFeeds);  // a match is all ones
+      }
+    }
+    for (const bytes16& lane : lanes) {
+      for (std::size_t i = 0; i < sizeof(bytes16); ++i) count += lane[i];
+    }
+  }
+  for (; at < size; ++at) count += data[at] == '\n';
+  return count;
+}
+
+// Whether the bytes at `data` begin with `prefix`, which is a byte or two long
+// here: a loop, where std::string_view's comparison calls memcmp.
+bool holdsAt(const char* data, std::string_view prefix) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (data[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string describeErrno(int err) {
   const char* text = strerrordesc_np(err);
@@ -24,7 +68,8 @@ LineReader::LineReader(const std::string& path) : path_(path) {
     fail("open " + path_ + ": " + describeErrno(errno));
     return;
   }
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  // Not zeroed: only the pages that reads reach are ever touched.
+  buffer_.reset(new (std::align_val_t{kAlign}) char[kBufferSize]);
 }
 
 LineReader::~LineReader() {
@@ -37,17 +82,28 @@ bool LineReader::fail(std::string message) {
   return false;
 }
 
-// Moves the unread bytes to the front of the buffer and reads more after them.
-// Returns false on a read error; sets eof_ at the end of the input.
+// Moves the unread bytes towards the front of the buffer and reads more after
+// them. The kernel copies a read several times faster to a cache-line boundary
+// than to an odd address, so the unread bytes go where the read starts on one,
+// unless the line needs the room; then they go to the very front, and a short
+// read first reaches the next boundary. Returns false on a read error; sets
+// eof_ at the end of the input.
 bool LineReader::fill() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+  countLines();
+  const std::size_t unread = end_ - begin_;
+  std::size_t to = (kAlign - unread % kAlign) % kAlign;
+  if (to + unread >= kBufferSize) to = 0;
+  if (begin_ != to) {
+    std::memmove(buffer_.get() + to, buffer_.get() + begin_, unread);
+    begin_ = to;
+    counted_ = to;
+    end_ = to + unread;
   }
+  std::size_t want = kBufferSize - end_;
+  if (end_ % kAlign != 0) want = std::min(want, kAlign - end_ % kAlign);
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+    n = ::read(fd_, buffer_.get() + end_, want);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return fail("read " + path_ + ": " + describeErrno(errno));
   if (n == 0) eof_ = true;
@@ -57,10 +113,10 @@ bool LineReader::fill() {
 
 bool LineReader::next(std::string_view& line) {
   if (done_) return false;
-  std::size_t scanned = begin_;  // the bytes before this offset hold no line feed
+  std::size_t scanned = 0;  // the first `scanned` unread bytes hold no line feed
   for (;;) {
     const char* data = buffer_.get();
-    const void* lf = std::memchr(data + scanned, '\n', end_ - scanned);
+    const void* lf = std::memchr(data + begin_ + scanned, '\n', end_ - begin_ - scanned);
     if (lf == nullptr && !eof_) {
       // The line goes on past what has been read. A full buffer without a line
       // feed holds more than a line may; otherwise read on.
@@ -80,12 +136,58 @@ bool LineReader::next(std::string_view& line) {
     if (length > 0 && data[stop - 1] == '\r') --length;
     line = std::string_view(data + begin_, length);
     begin_ = lf != nullptr ? stop + 1 : stop;
-    ++lineNumber_;
     return true;
   }
 }
 
+void LineReader::countLines() {
+  lineNumber_ += countLineFeeds(buffer_.get() + counted_, begin_ - counted_);
+  counted_ = begin_;
+}
+
+// Searches the buffer for the prefix's first byte at the start of a line. A
+// line whose bytes there do not hold the prefix is passed over where it
+// stands; any other is read with next() and handed out if it has the prefix.
+// Once no line in the buffer can have it, the buffer is given up but for the
+// part of a line at its end, and more is read.
+bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line) {
+  const char first = prefix.front();
+  std::size_t from = begin_;  // no line that starts before this offset has the prefix
+  while (!done_) {
+    const char* data = buffer_.get();
+    // A line that starts with the byte is the common case in a table.
+    const void* hit = from == begin_ && from < end_ && data[from] == first
+                          ? data + from
+                          : std::memchr(data + from, first, end_ - from);
+    if (hit != nullptr) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      from = at + 1;
+      if (at != begin_ && data[at - 1] != '\n') continue;
+      if (end_ - at >= prefix.size() && !holdsAt(data + at, prefix)) continue;
+      begin_ = at;
+      if (!next(line)) return false;
+      if (line.starts_with(prefix)) return true;
+      from = begin_;
+      continue;
+    }
+    if (const void* lf = memrchr(data + begin_, '\n', end_ - begin_)) {
+      begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    }
+    // What is left is part of one line, which does not have the prefix.
+    if (end_ - begin_ > kMaxLineBytes) return tooLong();
+    if (eof_) {
+      done_ = true;
+      return false;
+    }
+    const std::size_t searched = end_ - begin_;
+    if (!fill()) return false;
+    from = begin_ + searched;
+  }
+  return false;
+}
+
 bool LineReader::tooLong() {
+  countLines();
   return fail("line " + std::to_string(lineNumber_ + 1) + " is too long (more than " +
               std::to_string(kMaxLineBytes) + " bytes)");
 }

@@ -15,11 +15,16 @@
 // REASON", the path unquoted, REASON as describeErrno() gives it. Opens and
 // reads interrupted by a signal are retried. The file is closed when the
 // reader is destroyed; a failure to close is ignored.
+//
+// nextWithPrefix() reads the same lines as next() but hands out only those
+// that start with a given prefix; the others are still read, counted and held
+// to the limit, but in bulk, without looking at them one by one.
 #ifndef PLUMBLINE_LINE_READER_H_
 #define PLUMBLINE_LINE_READER_H_
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -46,6 +51,12 @@ class LineReader {
   // which error() then holds.
   bool next(std::string_view& line);
 
+  // Like next(), but passes over every line that does not start with
+  // `prefix`, which must not be empty and must not hold a line feed. The
+  // result, the errors and their line numbers are those of calling next() and
+  // dropping the lines without the prefix.
+  bool nextWithPrefix(std::string_view prefix, std::string_view& line);
+
   // Empty unless the reading stopped with an error.
   const std::string& error() const { return error_; }
 
@@ -53,13 +64,20 @@ class LineReader {
   bool fill();
   bool fail(std::string message);
   bool tooLong();
+  void countLines();
+
+  static constexpr std::size_t kAlign = 64;  // a cache line
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kAlign}); }
+  };
 
   std::string path_;
   int fd_ = -1;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t begin_ = 0;  // start of the unread bytes in buffer_
-  std::size_t end_ = 0;    // end of the bytes read into buffer_
-  std::size_t lineNumber_ = 0;
+  std::unique_ptr<char[], AlignedDelete> buffer_;
+  std::size_t begin_ = 0;       // start of the unread bytes in buffer_
+  std::size_t end_ = 0;         // end of the bytes read into buffer_
+  std::size_t counted_ = 0;     // buffer_ offset up to which lines are counted
+  std::size_t lineNumber_ = 0;  // the lines that end before counted_
   bool eof_ = false;
   bool done_ = false;
   std::string error_;

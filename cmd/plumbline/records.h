@@ -4,7 +4,13 @@
 #ifndef PLUMBLINE_RECORDS_H_
 #define PLUMBLINE_RECORDS_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +31,94 @@ struct reqRow {
   // The distinct milestone versions named in `phase` (v0. and one or more
   // digits, each token taking all its digits), in order of first appearance.
   std::vector<std::string> milestoneVersions() const;
+};
+
+// A requirement row seen in place: views of bytes that someone else owns, such
+// as a reqRow or a reqRows.
+struct reqRowView {
+  std::string_view id;
+  std::string_view phase;
+  std::string_view status;
+
+  reqRowView(std::string_view id, std::string_view phase, std::string_view status)
+      : id(id), phase(phase), status(status) {}
+  reqRowView(const reqRow& row) : id(row.id), phase(row.phase), status(row.status) {}
+
+  bool operator==(const reqRowView&) const = default;
+  reqRow toRow() const { return {std::string(id), std::string(phase), std::string(status)}; }
+};
+
+// The requirement rows of a table, in order, kept compactly: each row is its
+// identifier and phase bytes behind a header of 8 bytes that holds their sizes
+// and the status, and the rows lie back to back in blocks of 2 MiB (or a
+// multiple, for a larger row) that are never moved. A row thus costs its bytes and 8 more, where a
+// reqRow costs 96 and its strings on the heap. Rows are handed out as views, valid as long as the
+// container, also while rows are added and after it is moved.
+class reqRows {
+ public:
+  reqRows() = default;
+  reqRows(const reqRows& other);
+  reqRows& operator=(const reqRows& other);
+  reqRows(reqRows&&) = default;
+  reqRows& operator=(reqRows&&) = default;
+
+  // Appends a copy of `row`, whose status must be "Complete" or "Pending" and
+  // whose fields are shorter than 2 GiB.
+  void push_back(const reqRowView& row);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = reqRowView;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = reqRowView;
+
+    iterator() = default;
+    reqRowView operator*() const;
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator& other) const {
+      return block_ == other.block_ && at_ == other.at_;
+    }
+
+   private:
+    friend class reqRows;
+    iterator(const reqRows* rows, std::size_t block) : rows_(rows), block_(block) {}
+    const reqRows* rows_ = nullptr;
+    std::size_t block_ = 0;
+    std::size_t at_ = 0;  // offset of the row's header in its block
+  };
+  using const_iterator = iterator;
+
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, blocks_.size()); }
+
+  // Row by row equality of all three fields.
+  friend bool operator==(const reqRows& rows, const std::vector<reqRow>& want);
+
+ private:
+  struct freeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  struct block {
+    std::unique_ptr<char[], freeBytes> bytes;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+  static constexpr std::size_t kHeaderBytes = 8;                      // identifier size, phase size
+  static constexpr std::uint32_t kComplete = std::uint32_t{1} << 31;  // in the phase size
+  static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;    // a huge page
+
+  std::vector<block> blocks_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace plumbline

@@ -35,15 +35,16 @@ std::string_view trimSpace(std::string_view text);
 // "Complete"); the empty text stays empty.
 std::string normalizeStatus(std::string_view status);
 
-// The row a line yields, or nothing when it is not a requirement row.
+// The row a line yields, or nothing when it is not a requirement row. The
+// pattern is checked by hand, in one pass over the line.
 std::optional<reqRow> matchRequirementRow(std::string_view line);
 
-// The same, with the groups taken from RE2's own submatch capture: slower on
-// long lines, and kept as the reference that matchRequirementRow must equal.
+// The same, with RE2 matching reqRowRe and capturing its groups: several times
+// slower, and kept as the reference that matchRequirementRow must equal.
 std::optional<reqRow> captureRequirementRow(std::string_view line);
 
 struct requirementsResult {
-  std::vector<reqRow> rows;
+  reqRows rows;
   std::string error;  // empty on success
 };
 

@@ -11,12 +11,16 @@ const RE2 milestoneCompleteRe(
 
 namespace {
 
-// Only a line that starts with two number signs can match.
-bool mayBeHeading(std::string_view line) {
-  return line.size() >= 2 && line[0] == '#' && line[1] == '#';
-}
-
 bool isPatternSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// Only a line that starts with two number signs, optional whitespace and the
+// word Milestone can match.
+bool mayBeHeading(std::string_view line) {
+  if (!line.starts_with("##")) return false;
+  std::size_t at = 2;
+  while (at < line.size() && isPatternSpace(line[at])) ++at;
+  return line.substr(at).starts_with("Milestone");
+}
 
 }  // namespace
 
@@ -49,7 +53,7 @@ roadmapResult parseRoadmap(const std::string& path) {
   LineReader reader(path);
   roadmapResult result;
   std::string_view line;
-  while (reader.next(line)) {
+  while (reader.nextWithPrefix("##", line)) {
     if (auto version = matchMilestoneHeading(line)) result.milestones.emplace(*version);
   }
   if (!reader.error().empty()) return {{}, reader.error()};

@@ -1,0 +1,79 @@
+// plumbline_gen KIND PATH [N]
+//
+// Writes one generated document to PATH, for tools/bench. KIND is one of:
+//   typical-roadmap, typical-table   the typical project's two documents
+//   prose-roadmap N                  a prose roadmap of N bytes
+//   table-rows N                     a table of N requirement rows
+//   table-bytes N                    a table of N bytes
+//   dash-line, spaces-row            one hostile line of just under 1 MiB
+//   dash-roadmap N                   N hostile heading lines
+// A table's kinds print "rows N field_bytes M" on standard output: the rows
+// written and the bytes of their three fields. Exits 0 on success, 2 with a
+// message on a usage or write error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "doc_gen.h"
+
+namespace {
+
+using plumbline::bench::DocSink;
+
+int usage() {
+  std::fputs("usage: plumbline_gen KIND PATH [N]\n", stderr);
+  return 2;
+}
+
+bool generate(const std::string& kind, std::uint64_t n, DocSink& out) {
+  namespace gen = plumbline::bench;
+  constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+  if (kind == "typical-roadmap") {
+    out.append(gen::typicalRoadmap());
+  } else if (kind == "typical-table") {
+    out.append(gen::typicalTable());
+  } else if (kind == "prose-roadmap") {
+    gen::writeProseRoadmap(out, n);
+  } else if (kind == "table-rows" || kind == "table-bytes") {
+    const gen::tableStats stats = kind == "table-rows" ? gen::writeTable(out, n, kNoLimit)
+                                                       : gen::writeTable(out, kNoLimit, n);
+    std::printf("rows %llu field_bytes %llu\n", static_cast<unsigned long long>(stats.rows),
+                static_cast<unsigned long long>(stats.fieldBytes));
+  } else if (kind == "dash-line") {
+    out.append(gen::dashLine() + "\n");
+  } else if (kind == "spaces-row") {
+    out.append(gen::spacesRow() + "\n");
+  } else if (kind == "dash-roadmap") {
+    const std::string line = gen::dashLine() + "\n";
+    for (std::uint64_t i = 0; i < n; ++i) out.append(line);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::uint64_t n = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+  const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "plumbline_gen: open %s: %s\n", argv[2], std::strerror(errno));
+    return 2;
+  }
+  DocSink out(fd);
+  if (!generate(argv[1], n, out)) return usage();
+  const bool flushed = out.flush();
+  if (::close(fd) != 0 || !flushed) {
+    std::fprintf(stderr, "plumbline_gen: write %s failed\n", argv[2]);
+    return 2;
+  }
+  return 0;
+}

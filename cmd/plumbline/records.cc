@@ -1,0 +1,84 @@
+#include "records.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace plumbline {
+
+reqRows::reqRows(const reqRows& other) {
+  for (const reqRowView row : other) push_back(row);
+}
+
+reqRows& reqRows::operator=(const reqRows& other) {
+  if (this != &other) {
+    reqRows copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+// A row goes at the end of the last block if it fits, or else into a new
+// block, as large as it needs.
+void reqRows::push_back(const reqRowView& row) {
+  const std::size_t bytes = kHeaderBytes + row.id.size() + row.phase.size();
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
+    // From the second block on, whole huge pages where the kernel offers them:
+    // a large table then costs one page fault every 2 MiB instead of every
+    // 4 KiB, while a small one touches only the small pages it fills.
+    const std::size_t capacity = (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    char* bytesAt = static_cast<char*>(std::aligned_alloc(kBlockBytes, capacity));
+    if (bytesAt == nullptr) throw std::bad_alloc();
+    if (!blocks_.empty()) madvise(bytesAt, capacity, MADV_HUGEPAGE);  // a hint; may fail
+    blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt), 0, capacity});
+  }
+  block& last = blocks_.back();
+  char* at = last.bytes.get() + last.used;
+  const std::uint32_t idSize = static_cast<std::uint32_t>(row.id.size());
+  // "Complete" is the one status of eight bytes.
+  const std::uint32_t phaseSize =
+      static_cast<std::uint32_t>(row.phase.size()) | (row.status.size() == 8 ? kComplete : 0);
+  std::memcpy(at, &idSize, sizeof(idSize));
+  std::memcpy(at + sizeof(idSize), &phaseSize, sizeof(phaseSize));
+  if (!row.id.empty()) std::memcpy(at + kHeaderBytes, row.id.data(), row.id.size());
+  if (!row.phase.empty()) {
+    std::memcpy(at + kHeaderBytes + row.id.size(), row.phase.data(), row.phase.size());
+  }
+  last.used += bytes;
+  ++size_;
+}
+
+reqRowView reqRows::iterator::operator*() const {
+  const char* at = rows_->blocks_[block_].bytes.get() + at_;
+  std::uint32_t idSize, phaseSize;
+  std::memcpy(&idSize, at, sizeof(idSize));
+  std::memcpy(&phaseSize, at + sizeof(idSize), sizeof(phaseSize));
+  const char* id = at + kHeaderBytes;
+  return reqRowView(std::string_view(id, idSize),
+                    std::string_view(id + idSize, phaseSize & ~kComplete),
+                    (phaseSize & kComplete) != 0 ? "Complete" : "Pending");
+}
+
+reqRows::iterator& reqRows::iterator::operator++() {
+  const reqRowView row = **this;
+  at_ += kHeaderBytes + row.id.size() + row.phase.size();
+  if (at_ == rows_->blocks_[block_].used) {
+    ++block_;
+    at_ = 0;
+  }
+  return *this;
+}
+
+bool operator==(const reqRows& rows, const std::vector<reqRow>& want) {
+  if (rows.size() != want.size()) return false;
+  auto row = rows.begin();
+  for (const reqRow& w : want) {
+    if (*row++ != reqRowView(w)) return false;
+  }
+  return true;
+}
+
+}  // namespace plumbline

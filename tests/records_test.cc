@@ -1,0 +1,40 @@
+#include "records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plumbline {
+namespace {
+
+TEST(ReqRows, KeepsEveryRowInOrderAcrossBlocks) {
+  // Rows of all sizes, one larger than a block, so that rows start new blocks
+  // both because the last is full and because a row needs a block of its own.
+  std::vector<reqRow> want;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string phase = i % 1000 == 999 ? std::string(1 << 20, 'p') + "v0.1"
+                                              : std::string(static_cast<std::size_t>(i % 50), ' ');
+    want.push_back({"REQ-" + std::to_string(i), phase, i % 3 == 0 ? "Complete" : "Pending"});
+  }
+  want.push_back({"", "", "Pending"});
+  reqRows rows;
+  EXPECT_TRUE(rows.empty());
+  for (const reqRow& row : want) rows.push_back(row);
+  EXPECT_EQ(rows.size(), want.size());
+  EXPECT_TRUE(rows == want);
+
+  // The views stay valid in a moved container, and a copy owns its bytes.
+  const reqRowView first = *rows.begin();
+  reqRows moved = std::move(rows);
+  EXPECT_EQ(first, reqRowView(want[0]));
+  reqRows copy = moved;
+  moved = reqRows();
+  EXPECT_TRUE(copy == want);
+  want.pop_back();
+  EXPECT_FALSE(copy == want);
+}
+
+}  // namespace
+}  // namespace plumbline
