@@ -65,7 +65,8 @@ LineReader::LineReader(const std::string& path) : path_(path) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    fail("open " + path_ + ": " + describeErrno(errno));
+    const int err = errno;  // before anything else can change it
+    fail("open " + path_ + ": " + describeErrno(err));
     return;
   }
   // Not zeroed: only the pages that reads reach are ever touched.
@@ -82,18 +83,20 @@ bool LineReader::fail(std::string message) {
   return false;
 }
 
-// Moves the unread bytes towards the front of the buffer and reads more after
-// them. The kernel copies a read several times faster to a cache-line boundary
-// than to an odd address, so the unread bytes go where the read starts on one,
-// unless the line needs the room; then they go to the very front, and a short
-// read first reaches the next boundary. Returns false on a read error; sets
-// eof_ at the end of the input.
+// Reads more after the bytes read so far. Only when the buffer has no room
+// left are the unread bytes moved towards its front, so that every byte is
+// moved at most once however short the reads: the input stays linear when it
+// arrives a byte at a time. The kernel copies a read several times faster to a
+// cache-line boundary than to an odd address, so the unread bytes go where the
+// next read starts on one, unless the line needs the room; then they go to the
+// very front, and a short read first reaches the next boundary. Returns false
+// on a read error; sets eof_ at the end of the input.
 bool LineReader::fill() {
-  countLines();
-  const std::size_t unread = end_ - begin_;
-  std::size_t to = (kAlign - unread % kAlign) % kAlign;
-  if (to + unread >= kBufferSize) to = 0;
-  if (begin_ != to) {
+  if (end_ == kBufferSize) {
+    countLines();
+    const std::size_t unread = end_ - begin_;
+    std::size_t to = (kAlign - unread % kAlign) % kAlign;
+    if (to + unread >= kBufferSize) to = 0;
     std::memmove(buffer_.get() + to, buffer_.get() + begin_, unread);
     begin_ = to;
     counted_ = to;
@@ -105,7 +108,10 @@ bool LineReader::fill() {
   do {
     n = ::read(fd_, buffer_.get() + end_, want);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail("read " + path_ + ": " + describeErrno(errno));
+  if (n < 0) {
+    const int err = errno;
+    return fail("read " + path_ + ": " + describeErrno(err));
+  }
   if (n == 0) eof_ = true;
   end_ += static_cast<std::size_t>(n);
   return true;
@@ -152,7 +158,8 @@ void LineReader::countLines() {
 // part of a line at its end, and more is read.
 bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line) {
   const char first = prefix.front();
-  std::size_t from = begin_;  // no line that starts before this offset has the prefix
+  std::size_t from = begin_;    // no line that starts before this offset has the prefix
+  std::size_t lfFree = begin_;  // no line feed stands between begin_ and this offset
   while (!done_) {
     const char* data = buffer_.get();
     // A line that starts with the byte is the common case in a table.
@@ -167,10 +174,10 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
       begin_ = at;
       if (!next(line)) return false;
       if (line.starts_with(prefix)) return true;
-      from = begin_;
+      from = lfFree = begin_;
       continue;
     }
-    if (const void* lf = memrchr(data + begin_, '\n', end_ - begin_)) {
+    if (const void* lf = memrchr(data + lfFree, '\n', end_ - lfFree)) {
       begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
     }
     // What is left is part of one line, which does not have the prefix.
@@ -181,7 +188,7 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
     }
     const std::size_t searched = end_ - begin_;
     if (!fill()) return false;
-    from = begin_ + searched;
+    from = lfFree = begin_ + searched;
   }
   return false;
 }
