@@ -24,7 +24,9 @@ LineReader::LineReader(const std::string& path) : path_(path) {
     fail("open " + path_ + ": " + describeErrno(errno));
     return;
   }
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  // Left uninitialised: only the bytes read into it are ever looked at, and a
+  // small document then touches a page or two of it instead of all 256.
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
 }
 
 LineReader::~LineReader() {
