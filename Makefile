@@ -8,7 +8,7 @@ BUILD ?= build
 DEPS = build
 test: DEPS = build test
 
-.PHONY: all build run test clean
+.PHONY: all build run test test-asan fuzz-smoke clean
 
 all: build
 
@@ -23,6 +23,17 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 4
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPLUMBLINE_SANITIZE=ON -DPLUMBLINE_STATIC=OFF
+	cmake --build build-asan -j
+	ctest --test-dir build-asan --output-on-failure -j 4
+
+# Each fuzz harness for 60 seconds (clang only); see fuzz/README.md.
+fuzz-smoke:
+	tools/fuzz-smoke
 
 clean:
 	rm -rf $(BUILD)

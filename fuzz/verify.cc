@@ -1,0 +1,201 @@
+// The whole verification run on two arbitrary documents.
+//
+// The input is the roadmap, a NUL byte and the requirements document (without
+// a NUL, all of it is the roadmap and the table is empty). Each document is
+// written to a memory file, created once per process and named by its
+// /proc/self/fd path, and the run reads them like any other files. The
+// harness splits each document into lines itself, by the rules of the line
+// reading but without a buffer, and asserts:
+// - the line reader gives exactly those lines, or stops after the lines
+//   before one that is longer than a line may be, with the over-long-line
+//   error and that line's number;
+// - each reader gives what its matcher gives on those lines, or that error
+//   and nothing else;
+// - verify fails exactly when a reader fails or the table has no rows, with
+//   the message in its document's context, and then gives no drift lines and
+//   a zero count;
+// - otherwise the drift lines plus the consistent count are the rows read;
+//   the lines are sorted by id bytes and each has one of the two forms; each
+//   id has as many lines as its rows yield entries, at most one per row.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "drift.h"
+#include "line_reader.h"
+#include "quote.h"
+#include "requirements.h"
+#include "roadmap.h"
+
+namespace {
+
+using plumbline::LineReader;
+using plumbline::reqRow;
+
+// A memory file that holds one document at a time.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
+    FUZZ_CHECK(fd_ >= 0);
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+
+  void write(std::string_view content) const {
+    FUZZ_CHECK(ftruncate(fd_, 0) == 0);
+    std::size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t n =
+          pwrite(fd_, content.data() + done, content.size() - done, static_cast<off_t>(done));
+      FUZZ_CHECK(n > 0);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+struct Lines {
+  std::vector<std::string_view> lines;
+  std::string error;  // the over-long-line error, if a line is too long
+};
+
+// The document's lines: each ends at a line feed, drops one carriage return at
+// its end, and a last line without a line feed counts unless it is empty. A
+// line longer than kMaxLineBytes, its carriage return counted, ends the lines.
+Lines splitLines(std::string_view text) {
+  Lines out;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    ++number;
+    if (line.size() > LineReader::kMaxLineBytes) {
+      out.error = "line " + std::to_string(number) + " is too long (more than 1048575 bytes)";
+      return out;
+    }
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.lines.push_back(line);
+  }
+  return out;
+}
+
+// The line reader gives exactly those lines, and then the same error.
+void checkLineReader(const Lines& lines, const std::string& path) {
+  LineReader reader(path);
+  std::string_view line;
+  std::size_t i = 0;
+  while (reader.next(line)) {
+    FUZZ_CHECK(i < lines.lines.size() && line == lines.lines[i]);
+    ++i;
+  }
+  FUZZ_CHECK(i == lines.lines.size());
+  FUZZ_CHECK(reader.error() == lines.error);
+}
+
+void checkRoadmap(const Lines& lines, const plumbline::roadmapResult& got,
+                  plumbline::completedMilestones& want) {
+  FUZZ_CHECK(got.error == lines.error);
+  if (lines.error.empty()) {
+    for (std::string_view line : lines.lines) {
+      if (auto version = plumbline::matchMilestoneHeading(line)) want.emplace(*version);
+    }
+  }
+  FUZZ_CHECK(got.milestones == want);
+}
+
+void checkRequirements(const Lines& lines, const plumbline::requirementsResult& got,
+                       std::vector<reqRow>& want) {
+  FUZZ_CHECK(got.error == lines.error);
+  if (lines.error.empty()) {
+    for (std::string_view line : lines.lines) {
+      if (auto row = plumbline::matchRequirementRow(line)) want.push_back(std::move(*row));
+    }
+  }
+  FUZZ_CHECK(got.rows == want);
+}
+
+// The drift lines of a successful run, held against the rows and the set.
+void checkDriftLines(const std::vector<std::string>& driftLines, const std::vector<reqRow>& rows,
+                     const plumbline::completedMilestones& completed) {
+  static const std::string kForward = "Pending, expected=Complete (direction=forward)";
+  static const std::string kReverse =
+      "Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
+  std::map<std::string, std::size_t> linesPerId;
+  std::string previous;
+  for (const std::string& line : driftLines) {
+    FUZZ_CHECK(line.substr(0, 2) == "  ");
+    const std::size_t colon = line.find(": status=");
+    FUZZ_CHECK(colon != std::string::npos);
+    const std::string id = line.substr(2, colon - 2);
+    const std::string rest = line.substr(colon + 9);
+    FUZZ_CHECK(rest == kForward || rest == kReverse);
+    FUZZ_CHECK(previous <= id);
+    previous = id;
+    ++linesPerId[id];
+  }
+  std::map<std::string, std::size_t> entriesPerId;
+  std::map<std::string, std::size_t> rowsPerId;
+  for (const reqRow& row : rows) {
+    ++rowsPerId[row.id];
+    if (plumbline::judgeRow(row, completed)) ++entriesPerId[row.id];
+  }
+  FUZZ_CHECK(linesPerId == entriesPerId);
+  for (const auto& [id, count] : linesPerId) FUZZ_CHECK(count <= rowsPerId[id]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const MemoryFile roadmapFile("roadmap");
+  static const MemoryFile requirementsFile("requirements");
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\0');
+  const std::string_view roadmap = input.substr(0, split);
+  const std::string_view requirements =
+      split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  roadmapFile.write(roadmap);
+  requirementsFile.write(requirements);
+  const std::string& roadmapPath = roadmapFile.path();
+  const std::string& requirementsPath = requirementsFile.path();
+
+  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath);
+
+  const Lines roadmapLines = splitLines(roadmap);
+  const Lines requirementsLines = splitLines(requirements);
+  checkLineReader(roadmapLines, roadmapPath);
+  checkLineReader(requirementsLines, requirementsPath);
+  plumbline::completedMilestones completed;
+  checkRoadmap(roadmapLines, plumbline::parseRoadmap(roadmapPath), completed);
+  std::vector<reqRow> rows;
+  checkRequirements(requirementsLines, plumbline::parseRequirements(requirementsPath), rows);
+
+  std::string wantError;
+  if (!roadmapLines.error.empty()) {
+    wantError = "parse roadmap " + plumbline::quote(roadmapPath) + ": " + roadmapLines.error;
+  } else if (!requirementsLines.error.empty()) {
+    wantError =
+        "parse requirements " + plumbline::quote(requirementsPath) + ": " + requirementsLines.error;
+  } else if (rows.empty()) {
+    wantError = "no REQ rows found in " + requirementsPath;
+  }
+  FUZZ_CHECK(result.error == wantError);
+  if (!result.error.empty()) {
+    FUZZ_CHECK(result.driftLines.empty() && result.consistent == 0);
+    return 0;
+  }
+  FUZZ_CHECK(result.driftLines.size() + result.consistent == rows.size());
+  checkDriftLines(result.driftLines, rows, completed);
+  return 0;
+}
