@@ -121,6 +121,14 @@ struct rowCells {
   std::string_view status;  // the status cell
 };
 
+// The offset of the last bar in line[from, to), or npos.
+std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
+  if (to <= from) return std::string_view::npos;
+  const void* bar = memrchr(line.data() + from, '|', to - from);
+  return bar == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
+}
+
 // Whether `line` matches reqRowRe, decided by hand in one pass, and if so
 // its cells. RE2 needs about 4 ns a byte for this pattern even on its fast path,
 // which alone would hold a large table to some 250 MB/s; the check below is
@@ -131,19 +139,11 @@ struct rowCells {
 // whitespace follows the last, so the bars fall in place: the identifier cell
 // ends at the line's second bar, the status cell lies between its last two
 // bars and the phase cell between the two before them, and `.*` takes
-// whatever lies between the identifier cell and the phase cell (at least its
-// one bar). The identifier cell is whitespace, REQ- in any case, digits and
-// whitespace. The status cell is whitespace, at most two asterisks and then
-// the word: the whitespace and asterisks before it are always all taken,
-// since the word starts with neither. The phase cell may hold anything.
-// The offset of the last bar in line[from, to), or npos.
-std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
-  if (to <= from) return std::string_view::npos;
-  const void* bar = memrchr(line.data() + from, '|', to - from);
-  return bar == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
-}
-
+// whatever lies between the bar that closes the identifier cell and the bar
+// that opens the phase cell, so a row has at least four cells. The identifier cell is whitespace,
+// REQ- in any case, digits and whitespace. The status cell is whitespace, at most two asterisks and
+// then the word: the whitespace and asterisks before it are always all taken, since the word starts
+// with neither. The phase cell may hold anything.
 bool matchCells(std::string_view line, rowCells& cells) {
   if (line.size() < 2 || line[0] != '|') return false;
   std::size_t statusEnd = line.size();  // then the last bar
