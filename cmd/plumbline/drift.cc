@@ -27,12 +27,6 @@ std::vector<std::string> reqRow::milestoneVersions() const {
   return versions;
 }
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from) {
   for (std::size_t at = from; at + 3 < phase.size(); ++at) {
     if (phase[at] != 'v' || phase[at + 1] != '0' || phase[at + 2] != '.' ||

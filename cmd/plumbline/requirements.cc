@@ -16,8 +16,6 @@ const RE2 reqRowRe(
 
 namespace {
 
-bool isPatternSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Whether `bytes` is exactly the UTF-8 encoding of a white space character
@@ -85,8 +83,6 @@ std::string normalizeStatus(std::string_view status) {
 }
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimPatternSpace(std::string_view text) {
   while (!text.empty() && isPatternSpace(text.front())) text.remove_prefix(1);

@@ -11,8 +11,6 @@ const RE2 milestoneCompleteRe(
 
 namespace {
 
-bool isPatternSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 // Only a line that starts with two number signs, optional whitespace and the
 // word Milestone can match.
 bool mayBeHeading(std::string_view line) {
