@@ -195,12 +195,6 @@ TEST(ParseRequirements, ErrorsDropTheRowsReadSoFar) {
   EXPECT_TRUE(got.rows.empty());
 }
 
-}  // namespace
-}  // namespace plumbline
-
-namespace plumbline {
-namespace {
-
 // Lines made from the pieces of requirement rows, each piece mostly one of the
 // right choices and sometimes a wrong one, so that many lines qualify and many
 // miss by one piece.
