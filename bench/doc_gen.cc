@@ -127,11 +127,10 @@ std::string tableHeader() {
   return "| ID | Description | Notes | Phase | Status |\n|----|----|----|----|----|\n";
 }
 
-// Row `number` of the generated table; adds the bytes of its three fields to
-// `fieldBytes`.
-std::string tableRow(std::uint64_t number, std::uint64_t& fieldBytes) {
+// Row `number` of the generated table, drifting or not; adds the bytes of its
+// three fields to `fieldBytes`.
+std::string tableRow(std::uint64_t number, bool drift, std::uint64_t& fieldBytes) {
   const std::string n = std::to_string(number);
-  const bool drift = number % 1000 == 500;
   static constexpr std::size_t kPhaseBytes[] = {4, 10, 14, 4, 9, 4, 4};
   // Complete (8 bytes) where the status cell says so, else Pending (7).
   static constexpr bool kComplete[] = {true, true, false, false, true, false, false};
@@ -223,7 +222,8 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes) {
   }
 }
 
-tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes) {
+tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes,
+                      std::uint64_t driftEvery) {
   const std::uint64_t budget = out.written() + bytes;
   tableStats stats;
   if (!appendWithin(out, "# Requirements\n\n", budget)) return stats;
@@ -233,7 +233,8 @@ tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes) {
       if (!appendWithin(out, section + tableHeader(), budget)) return stats;
     }
     std::uint64_t fieldBytes = 0;
-    if (!appendWithin(out, tableRow(number, fieldBytes), budget)) return stats;
+    const bool drift = driftEvery != 0 && number % driftEvery == driftEvery / 2;
+    if (!appendWithin(out, tableRow(number, drift, fieldBytes), budget)) return stats;
     ++stats.rows;
     stats.fieldBytes += fieldBytes;
   }

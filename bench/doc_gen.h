@@ -51,12 +51,14 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes);
 // several phases, extra cells, lower-case identifiers, statuses followed by
 // text), numbered REQ-1 upwards, with a header and separator every thousand
 // rows. It stops at `rows` rows or `bytes` bytes, whichever comes first.
-// Against typicalRoadmap() one row in a thousand drifts.
+// Against typicalRoadmap() one row in `driftEvery` drifts (none for 0): the
+// same row in the same shape, but with the other status word.
 struct tableStats {
   std::uint64_t rows = 0;
   std::uint64_t fieldBytes = 0;  // identifier, trimmed phase and canonical status of each row
 };
-tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes);
+tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes,
+                      std::uint64_t driftEvery = 1000);
 
 // The start of a milestone heading followed by em dashes, just under the
 // longest line that may be read (no line feed).

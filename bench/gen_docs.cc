@@ -1,10 +1,12 @@
-// plumbline_gen KIND PATH [N]
+// plumbline_gen KIND PATH [N [K]]
 //
 // Writes one generated document to PATH, for tools/bench. KIND is one of:
 //   typical-roadmap, typical-table   the typical project's two documents
 //   prose-roadmap N                  a prose roadmap of N bytes
 //   table-rows N                     a table of N requirement rows
 //   table-bytes N                    a table of N bytes
+//   table-drift N K                  a table of N rows, one in K drifting
+//                                    (K = 0: none, 1: all, 2: half)
 //   dash-line, spaces-row            one hostile line of just under 1 MiB
 //   dash-roadmap N                   N hostile heading lines
 // A table's kinds print "rows N field_bytes M" on standard output: the rows
@@ -27,11 +29,11 @@ namespace {
 using plumbline::bench::DocSink;
 
 int usage() {
-  std::fputs("usage: plumbline_gen KIND PATH [N]\n", stderr);
+  std::fputs("usage: plumbline_gen KIND PATH [N [K]]\n", stderr);
   return 2;
 }
 
-bool generate(const std::string& kind, std::uint64_t n, DocSink& out) {
+bool generate(const std::string& kind, std::uint64_t n, std::uint64_t k, DocSink& out) {
   namespace gen = plumbline::bench;
   constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
   if (kind == "typical-roadmap") {
@@ -40,9 +42,10 @@ bool generate(const std::string& kind, std::uint64_t n, DocSink& out) {
     out.append(gen::typicalTable());
   } else if (kind == "prose-roadmap") {
     gen::writeProseRoadmap(out, n);
-  } else if (kind == "table-rows" || kind == "table-bytes") {
-    const gen::tableStats stats = kind == "table-rows" ? gen::writeTable(out, n, kNoLimit)
-                                                       : gen::writeTable(out, kNoLimit, n);
+  } else if (kind == "table-rows" || kind == "table-bytes" || kind == "table-drift") {
+    const gen::tableStats stats = kind == "table-rows"    ? gen::writeTable(out, n, kNoLimit)
+                                  : kind == "table-drift" ? gen::writeTable(out, n, kNoLimit, k)
+                                                          : gen::writeTable(out, kNoLimit, n);
     std::printf("rows %llu field_bytes %llu\n", static_cast<unsigned long long>(stats.rows),
                 static_cast<unsigned long long>(stats.fieldBytes));
   } else if (kind == "dash-line") {
@@ -63,13 +66,14 @@ bool generate(const std::string& kind, std::uint64_t n, DocSink& out) {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::uint64_t n = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+  const std::uint64_t k = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 0;
   const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::fprintf(stderr, "plumbline_gen: open %s: %s\n", argv[2], std::strerror(errno));
     return 2;
   }
   DocSink out(fd);
-  if (!generate(argv[1], n, out)) return usage();
+  if (!generate(argv[1], n, k, out)) return usage();
   const bool flushed = out.flush();
   if (::close(fd) != 0 || !flushed) {
     std::fprintf(stderr, "plumbline_gen: write %s failed\n", argv[2]);

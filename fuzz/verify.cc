@@ -192,10 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(result.error == wantError);
   if (!result.error.empty()) {
-    FUZZ_CHECK(result.driftLines.empty() && result.consistent == 0);
+    FUZZ_CHECK(result.drift.empty() && result.consistent == 0);
     return 0;
   }
-  FUZZ_CHECK(result.driftLines.size() + result.consistent == rows.size());
-  checkDriftLines(result.driftLines, rows, completed);
+  FUZZ_CHECK(result.drift.size() + result.consistent == rows.size());
+  std::vector<std::string> driftLines;
+  for (std::size_t i = 0; i < result.drift.size(); ++i) {
+    driftLines.push_back(plumbline::driftLine(result.drift, i));
+  }
+  checkDriftLines(driftLines, rows, completed);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,8 @@ struct Invocation {
   std::string outPath;  // where standard output goes; empty: captured
   bool closedOutPipe = false;
   bool closedErrPipe = false;
+  std::size_t errPipeClosedAfter = 0;  // when > 0, standard error is a pipe whose
+                                       // reader closes it after this many bytes
   Sigpipe sigpipe = Sigpipe::kDefault;
   std::string binary;                // empty: PLUMBLINE_BINARY
   std::vector<std::string> command;  // run the binary through this, e.g. a tracer and its options
@@ -84,6 +87,8 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
   const int outPipe = r.closedOutPipe ? brokenPipe() : -1;
   const int errPipe = r.closedErrPipe ? brokenPipe() : -1;
+  int errReader[2] = {-1, -1};
+  if (r.errPipeClosedAfter > 0 && pipe(errReader) != 0) return {};
 #ifdef PLUMBLINE_BINARY
   const std::string binary = r.binary.empty() ? PLUMBLINE_BINARY : r.binary;
 #else
@@ -114,7 +119,10 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
     int out = outPipe >= 0 ? outPipe
                            : open(r.outPath.empty() ? outFile.c_str() : r.outPath.c_str(),
                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = errPipe >= 0 ? errPipe : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errPipe >= 0        ? errPipe
+              : errReader[1] >= 0 ? errReader[1]
+                                  : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errReader[0] >= 0) close(errReader[0]);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -127,6 +135,18 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   }
   if (outPipe >= 0) close(outPipe);
   if (errPipe >= 0) close(errPipe);
+  std::string readFromPipe;
+  if (errReader[0] >= 0) {
+    close(errReader[1]);
+    char bytes[4096];
+    while (readFromPipe.size() < r.errPipeClosedAfter) {
+      const ssize_t n = read(errReader[0], bytes,
+                             std::min(sizeof(bytes), r.errPipeClosedAfter - readFromPipe.size()));
+      if (n <= 0) break;
+      readFromPipe.append(bytes, static_cast<std::size_t>(n));
+    }
+    close(errReader[0]);
+  }
   int wstatus = 0;
   struct rusage usage {};
   wait4(pid, &wstatus, 0, &usage);
@@ -135,7 +155,8 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
   if (r.outPath.empty() && outPipe < 0) o.out = slurp(outFile);
-  if (errPipe < 0) o.err = slurp(errFile);
+  if (errPipe < 0 && errReader[0] < 0) o.err = slurp(errFile);
+  if (errReader[0] >= 0) o.err = readFromPipe;
   unlink(outFile.c_str());
   unlink(errFile.c_str());
   return o;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "binary_runner.h"
+#include "reference_report.h"
 
 namespace {
 
@@ -57,10 +59,35 @@ TEST_F(CliTest, ReportsEveryDriftLineSortedByIdBytes) {
             "  req-3: status=Pending, expected=Complete (direction=forward)\n");
 }
 
+// A report of thousands of lines, far more than the output buffer holds, is
+// byte for byte what the simplest code makes of the same rows.
+TEST_F(CliTest, ALongReportIsWhatTheReferenceMakes) {
+  const std::set<std::string> completed = {"v0.1", "v0.2", "v0.4", "v0.7", "v0.12"};
+  std::string roadmap;
+  for (const std::string& v : completed) roadmap += "## Milestone " + v + ": X " DASH " COMPLETE\n";
+  write("r.md", roadmap);
+  for (int maxDigits : {9, 20}) {
+    const std::vector<referenceRow> rows = generatedRows(5, 30000, maxDigits);
+    write("t.md", tableOf(rows));
+    const std::string want = referenceReport(rows, completed);
+    ASSERT_GT(want.size(), 1000000u);
+    Outcome o = run({"r.md", "t.md"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(o.err == want) << maxDigits << ": " << o.err.size() << " bytes, not "
+                               << want.size();
+  }
+}
+
 TEST_F(CliTest, ArgumentsArePositionalPathsAndExtrasAreIgnored) {
   writeTypicalProject();
   write("road.md", "## Milestone v0.3: C " DASH " COMPLETE\n");
   write("table.md", "| REQ-1 | A | v0.3 | Complete |\n");
+  // A later heading of a completed milestone without COMPLETE takes nothing
+  // away.
+  write("later.md",
+        "## Milestone v0.1: A " DASH " COMPLETE\n## Milestone v0.1: A " DASH " in progress\n");
+  write("v01.md", "| REQ-1 | A | v0.1 | Complete |\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -96,6 +123,7 @@ TEST_F(CliTest, ArgumentsArePositionalPathsAndExtrasAreIgnored) {
        "  REQ-9: status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
        "(direction=reverse)\n"},
       {{"road.md", "table.md"}, 0, ok, ""},
+      {{"later.md", "v01.md"}, 0, ok, ""},
       {{"road.md", "table.md", "--help", "missing"}, 0, ok, ""},
       {{"--help"},
        2,
@@ -202,6 +230,27 @@ TEST_F(CliTest, AClosedPipeKillsBySigpipeWhateverWasInherited) {
     success.sigpipe = inherited;
     o = runWith(success);
     EXPECT_EQ(o.signal, SIGPIPE);
+  }
+}
+
+// The reader goes away in the middle of a long report, with the command
+// blocked on a full pipe: it is killed by SIGPIPE, and what was read is the
+// start of the report.
+TEST_F(CliTest, APipeClosedInTheMiddleOfALongReportKillsBySigpipe) {
+  write("r.md", "## Milestone v0.1: A " DASH " COMPLETE\n");
+  const std::vector<referenceRow> rows = generatedRows(3, 30000, 9);
+  write("t.md", tableOf(rows));
+  const std::string want = referenceReport(rows, {"v0.1"});
+  ASSERT_GT(want.size(), 1000000u);
+  for (Sigpipe inherited : {Sigpipe::kDefault, Sigpipe::kIgnored, Sigpipe::kBlocked}) {
+    Invocation r;
+    r.args = {"r.md", "t.md"};
+    r.errPipeClosedAfter = 200000;
+    r.sigpipe = inherited;
+    Outcome o = runWith(r);
+    EXPECT_EQ(o.signal, SIGPIPE);
+    EXPECT_EQ(o.status, -1);
+    EXPECT_TRUE(o.err == want.substr(0, 200000));
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "reference_report.h"
 #include "temp_dir.h"
 
 namespace plumbline {
@@ -68,6 +70,8 @@ TEST(JudgeRow, AppliesTheDriftRules) {
       {"v0.2, v0.3", "Pending", "forward"},
       {"v0.1", "Pending", "forward"},
       {"v0.2, v0.3", "Complete", ""},
+      {"v0.1, v0.2", "Complete", ""},
+      {"v0.1, v0.2", "Pending", "forward"},
       {"v0.2", "Complete", "reverse"},
       {"v0.2", "Pending", ""},
       {"", "Complete", "reverse"},
@@ -78,29 +82,35 @@ TEST(JudgeRow, AppliesTheDriftRules) {
       {"v0.01", "Pending", ""},
   };
   for (const Case& c : cases) {
-    auto entry = judgeRow({"REQ-1", c.phase, c.status}, completed);
-    EXPECT_EQ(entry ? entry->dir : "", c.dir) << c.phase << " " << c.status;
+    const auto dir = judgeRow({"REQ-1", c.phase, c.status}, completed);
+    const std::string got = !dir ? "" : *dir == driftDirection::forward ? "forward" : "reverse";
+    EXPECT_EQ(got, c.dir) << c.phase << " " << c.status;
   }
-  auto forward = judgeRow({"REQ-7", "v0.1", "Pending"}, completed);
-  ASSERT_TRUE(forward);
-  EXPECT_EQ(forward->current, "Pending");
-  EXPECT_EQ(forward->want, "Complete");
-  auto reverse = judgeRow({"REQ-9", "v0.2", "Complete"}, completed);
-  ASSERT_TRUE(reverse);
-  EXPECT_EQ(reverse->current, "Complete");
-  EXPECT_EQ(reverse->want, "Pending (milestone not COMPLETE in ROADMAP)");
 }
 
-TEST(DriftLines, SortsByIdBytesAndFormats) {
-  const std::vector<driftEntry> entries = {
-      {"req-3", "Pending", "Complete", "forward"},
-      {"REQ-2", "Pending", "Complete", "forward"},
-      {"REQ-12", "Complete", "Pending (milestone not COMPLETE in ROADMAP)", "reverse"},
-      {"REQ-10", "Pending", "Complete", "forward"},
-      {"REQ-2", "Complete", "Pending (milestone not COMPLETE in ROADMAP)", "reverse"},
-      {"REQ-1", "Pending", "Complete", "forward"},
-  };
-  EXPECT_EQ(driftLines(entries),
+// The report of entries added in this order, sorted.
+Strings sortedLines(const std::vector<std::pair<std::string, driftDirection>>& entries) {
+  driftReport report;
+  for (const auto& [id, dir] : entries) report.add(id, dir);
+  report.sort();
+  Strings lines;
+  for (std::size_t i = 0; i < report.size(); ++i) lines.push_back(driftLine(report, i));
+  return lines;
+}
+
+constexpr driftDirection kForward = driftDirection::forward;
+constexpr driftDirection kReverse = driftDirection::reverse;
+const std::string kForwardTail = ": status=Pending, expected=Complete (direction=forward)";
+const std::string kReverseTail =
+    ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
+
+TEST(DriftReport, SortsByIdBytesAndFormats) {
+  EXPECT_EQ(sortedLines({{"req-3", kForward},
+                         {"REQ-2", kForward},
+                         {"REQ-12", kReverse},
+                         {"REQ-10", kForward},
+                         {"REQ-2", kReverse},
+                         {"REQ-1", kForward}}),
             (Strings{
                 "  REQ-1: status=Pending, expected=Complete (direction=forward)",
                 "  REQ-10: status=Pending, expected=Complete (direction=forward)",
@@ -111,6 +121,92 @@ TEST(DriftLines, SortsByIdBytesAndFormats) {
                 "(direction=reverse)",
                 "  req-3: status=Pending, expected=Complete (direction=forward)",
             }));
+  EXPECT_TRUE(sortedLines({}).empty());
+}
+
+// Upper case sorts before lower case letter by letter, whatever the digits;
+// identifiers that cannot be packed (too many digits, other shapes) sort
+// among the others by their bytes too.
+TEST(DriftReport, EveryUpperCaseLetterSortsBeforeItsLowerCase) {
+  const Strings ids = {"req-0",
+                       "REQ-99",
+                       "rEQ-1",
+                       "Req-5",
+                       "REq-7",
+                       "ReQ-3",
+                       "REQ-0",
+                       "reQ-2",
+                       "rEq-4",
+                       "req-00",
+                       "REQ-",
+                       "REQ-999999999999999",
+                       "REQ-9a",
+                       "R",
+                       "S-1",
+                       "",
+                       "req-99999999999999"};
+  const Strings want = {"",
+                        "R",
+                        "REQ-",
+                        "REQ-0",
+                        "REQ-99",
+                        "REQ-999999999999999",
+                        "REQ-9a",
+                        "REq-7",
+                        "ReQ-3",
+                        "Req-5",
+                        "S-1",
+                        "rEQ-1",
+                        "rEq-4",
+                        "reQ-2",
+                        "req-0",
+                        "req-00",
+                        "req-99999999999999"};
+  // Those that are REQ- in some letter case and at most 14 digits.
+  auto packable = [](const std::string& id) {
+    return id.size() >= 5 && id.size() <= 18 && id[3] == '-' &&
+           id.find_first_not_of("0123456789", 4) == std::string::npos &&
+           std::string("REQreq").find(id[0]) != std::string::npos;
+  };
+  for (bool all : {false, true}) {
+    std::vector<std::pair<std::string, driftDirection>> entries;
+    Strings expected;
+    for (const std::string& id : ids) {
+      if (all || packable(id)) entries.push_back({id, kForward});
+    }
+    for (const std::string& id : want) {
+      if (all || packable(id)) expected.push_back("  " + id + kForwardTail);
+    }
+    EXPECT_EQ(sortedLines(entries), expected) << all;
+  }
+}
+
+// More than 16 lines, so that the sort cannot be stable by accident (a
+// library may sort that few by insertion): lines with the same identifier
+// keep their order, with packed identifiers only and with others among them.
+TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
+  const char* const ids[] = {"REQ-2", "REQ-10", "REQ-2", "req-2", "REQ-10", "REQ-2"};
+  for (const std::string extra : {"", "REQ-123456789012345678"}) {
+    std::vector<std::pair<std::string, driftDirection>> entries;
+    for (int i = 0; i < 40; ++i) {
+      const std::string id = !extra.empty() && i % 9 == 4 ? extra : ids[i % 6];
+      entries.push_back({id, (i * 7 + i / 6) % 3 == 0 ? kReverse : kForward});
+    }
+    std::vector<std::pair<std::string, driftDirection>> want = entries;
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Strings expected;
+    for (const auto& [id, dir] : want) {
+      expected.push_back("  " + id + (dir == kForward ? kForwardTail : kReverseTail));
+    }
+    EXPECT_EQ(sortedLines(entries), expected) << extra;
+  }
+}
+
+Strings linesOf(const driftReport& report) {
+  Strings lines;
+  for (std::size_t i = 0; i < report.size(); ++i) lines.push_back(driftLine(report, i));
+  return lines;
 }
 
 class VerifyTest : public ::testing::Test {
@@ -128,10 +224,30 @@ TEST_F(VerifyTest, JudgesEveryRowAndCountsTheConsistentOnes) {
                                   "| REQ-12 | D | v0.3 | Complete |\n"));
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.consistent, 2u);
-  EXPECT_EQ(got.driftLines,
+  EXPECT_EQ(linesOf(got.drift),
             (Strings{"  REQ-12: status=Complete, expected=Pending (milestone not COMPLETE in "
                      "ROADMAP) (direction=reverse)",
                      "  req-3: status=Pending, expected=Complete (direction=forward)"}));
+}
+
+// Thousands of drift lines, byte for byte what the simplest code makes of the
+// same rows: with identifiers of up to 14 digits, which are all packed, and
+// with longer ones among them.
+TEST_F(VerifyTest, ALongReportIsWhatTheReferenceMakes) {
+  const std::set<std::string> completed = {"v0.1", "v0.2", "v0.3", "v0.5", "v0.8", "v0.11"};
+  std::string road;
+  for (const std::string& v : completed)
+    road += "## Milestone " + v + ": X \xe2\x80\x94 COMPLETE\n";
+  const std::string roadmapPath = roadmap(road);
+  for (int maxDigits : {14, 20}) {
+    const std::vector<referenceRow> rows = generatedRows(11, 20000, maxDigits);
+    const verifyResult got = verify(roadmapPath, table(tableOf(rows)));
+    const Strings want = referenceDriftLines(rows, completed);
+    ASSERT_GT(want.size(), 5000u);
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.consistent, rows.size() - want.size());
+    EXPECT_EQ(linesOf(got.drift), want) << maxDigits;
+  }
 }
 
 TEST_F(VerifyTest, PutsEachErrorInItsDocumentsContext) {
@@ -154,7 +270,7 @@ TEST_F(VerifyTest, NeverOpensTheTableWhenTheRoadmapFails) {
   verifyResult got = verify(dir_.path() + "/nope.md", dir_.path() + "/nada.md");
   EXPECT_EQ(got.error, "parse roadmap \"" + dir_.path() + "/nope.md\": open " + dir_.path() +
                            "/nope.md: no such file or directory");
-  EXPECT_TRUE(got.driftLines.empty());
+  EXPECT_TRUE(got.drift.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "binary_runner.h"
 #include "fault_injection.h"
+#include "reference_report.h"
 
 namespace {
 
@@ -189,6 +190,8 @@ TEST_F(FaultTest, ErrorNumbersAreDescribedOrGivenAsNumbers) {
        tableError("read " + table + ": cannot allocate memory")},
       {{.op = "read", .path = table, .err = EAGAIN},
        tableError("read " + table + ": resource temporarily unavailable")},
+      {{.op = "read", .path = roadmap, .err = EREMOTEIO},
+       roadmapError("read " + roadmap + ": remote I/O error")},
   };
   for (const Case& c : cases) {
     Outcome o = runFaulty(c.fault);
@@ -278,6 +281,32 @@ TEST_F(WriteFaultTest, ABrokenPipeOnWriteKillsBySigpipe) {
         EXPECT_EQ(o.status, -1) << w.what;
         EXPECT_EQ(streamOf(o, w.fd), textFor(w).substr(0, at - 1)) << w.what << " " << at;
       }
+    }
+  }
+}
+
+// Writes that fail in the middle of a report of megabytes, many buffers in:
+// a closed pipe still kills by SIGPIPE, another failure still keeps status 1,
+// and either way what went out is the start of the report and nothing after.
+TEST_F(FaultTest, AFailedWriteInTheMiddleOfALongReport) {
+  write(kRoadmap, "## Milestone v0.1: A " DASH " COMPLETE\n");
+  const std::vector<referenceRow> rows = generatedRows(9, 30000, 12);
+  write(kTable, tableOf(rows));
+  const std::string want = referenceReport(rows, {"v0.1"});
+  ASSERT_GT(want.size(), 1000000u);
+  for (int err : {EPIPE, EIO, ENOSPC}) {
+    for (long at : {30, 300}) {
+      Outcome o = runFaulty({.op = "write", .fd = 2, .err = err, .at = at, .shortBytes = 3000});
+      if (err == EPIPE) {
+        EXPECT_EQ(o.signal, SIGPIPE) << at;
+      } else {
+        EXPECT_EQ(o.status, 1) << err << " " << at;
+      }
+      EXPECT_TRUE(logged("fault write " + std::to_string(err))) << err << " " << at;
+      // At most 3,000 bytes a write, and at least one whole buffer went out.
+      EXPECT_GT(o.err.size(), 65536u) << err << " " << at;
+      EXPECT_LT(o.err.size(), static_cast<std::size_t>(at) * 3000) << err << " " << at;
+      EXPECT_TRUE(o.err == want.substr(0, o.err.size())) << err << " " << at;
     }
   }
 }

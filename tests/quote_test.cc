@@ -28,6 +28,7 @@ TEST(QuoteTest, EscapesEachClass) {
       {"\xc2\x85", R"("\u0085")"},
       {"\u00ad\u200b\u2028\ufeff", R"("\u00ad\u200b\u2028\ufeff")"},
       {"\ue000", R"("\ue000")"},
+      {"\xef\xbf\xbf", R"("\uffff")"},
       {"\U000f0000", R"("\U000f0000")"},
       {"\u0378", R"("\u0378")"},
       {"\U000e0080\U0003fffd", R"("\U000e0080\U0003fffd")"},

@@ -4,11 +4,19 @@
 // the set. Forward drift: it names one but its status is not "Complete".
 // Reverse drift: its status is "Complete" but it names none. Every other row
 // is consistent, so a row yields at most one entry.
+//
+// The report is kept small whatever its length: an entry is eight bytes that
+// hold the row's identifier and direction, and a line is only ever made as it
+// is written out. A row's status is "Complete" or "Pending", so the direction
+// alone tells both statuses of its line: forward drift is a Pending row that
+// should be Complete, reverse drift a Complete row that should be Pending.
 #ifndef PLUMBLINE_DRIFT_H_
 #define PLUMBLINE_DRIFT_H_
 
 #include <re2/re2.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +28,80 @@ namespace plumbline {
 
 extern const RE2 phaseTokenRe;
 
+enum class driftDirection : std::uint8_t { forward, reverse };
+
+// One disagreement: a row's identifier and its direction, in one word.
+//
+// An identifier as the requirements reader gives it, REQ- in any letter case
+// and at most kPackedDigits digits, is packed into the word itself, so that
+// comparing the words compares the identifiers' bytes: bit 63 is 0; bits 62
+// to 60 the case of R, E and Q (1 for lower case, which sorts after upper);
+// bits 59 to 4 the digits, one to each four bits from the top, each as its
+// value plus one and 0 after the last, so that a prefix sorts first. Any other
+// identifier is kept whole in the report, and the word then holds bit 63 set
+// and its number there in bits 62 to 1. Bit 0 is the direction, 1 for reverse.
 struct driftEntry {
-  std::string id;
-  std::string current;  // the row's status
-  std::string want;     // the status the roadmap calls for
-  std::string dir;      // "forward" or "reverse"
+  static constexpr std::size_t kPackedDigits = 14;
+  static constexpr std::size_t kMaxPackedIdBytes = 4 + kPackedDigits;
+  static constexpr std::uint64_t kKept = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kReverse = 1;
+
+  std::uint64_t bits = 0;
+
+  driftDirection dir() const {
+    return (bits & kReverse) != 0 ? driftDirection::reverse : driftDirection::forward;
+  }
+  bool packed() const { return (bits & kKept) == 0; }
 };
+
+// The drift entries of a run and, for those whose identifier is not packed,
+// the identifiers' bytes.
+class driftReport {
+ public:
+  // Room for `n` entries, reserved but not touched.
+  void reserve(std::size_t n) { entries_.reserve(n); }
+
+  // Adds the entry of a row with identifier `id`, after those added before.
+  void add(std::string_view id, driftDirection dir);
+
+  // Orders the entries by identifier in ascending order of its bytes,
+  // compared as unsigned values, a prefix first; entries with the same
+  // identifier keep the order in which they were added.
+  void sort();
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  driftDirection direction(std::size_t i) const { return entries_[i].dir(); }
+
+  // The identifier of entry i: unpacked into `scratch`, or a view of the
+  // report's own bytes, valid as long as the report.
+  using idScratch = char[driftEntry::kMaxPackedIdBytes];
+  std::string_view id(std::size_t i, idScratch& scratch) const;
+
+  // Whether the identifier of entry i is packed, and if so its drift line
+  // (as driftLine() makes it, without a line feed) written straight to `out`,
+  // which has room for kMaxPackedLineBytes; returns the line's length.
+  static constexpr std::size_t kMaxPackedLineBytes = 128;
+  bool packed(std::size_t i) const { return entries_[i].packed(); }
+  std::size_t writePackedLine(std::size_t i, char* out) const;
+
+ private:
+  std::string_view idOf(driftEntry entry, idScratch& scratch) const;
+
+  std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
+  std::string keptIds_;                // identifiers that are not packed, back to back
+  std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
+  std::uint64_t firstBits_ = 0;        // the first packed identifier
+  std::uint64_t varyingBits_ = 0;      // the bits in which a later one differs from it
+};
+
+// What follows the identifier in a drift line: ": status=Pending,
+// expected=Complete (direction=forward)" or ": status=Complete,
+// expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
+std::string_view driftLineTail(driftDirection dir);
+
+// Drift line i as one text, "  ID" and its tail, without a line feed.
+std::string driftLine(const driftReport& report, std::size_t i);
 
 // The next milestone version token in `phase` at or after offset `from`, as
 // the successive matches of phaseTokenRe find them (v0. and all the digits
@@ -34,16 +110,12 @@ struct driftEntry {
 // reqRow::milestoneVersions() without RE2's cost for each one.
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from);
 
-// The entry a row yields, or nothing when it agrees with the roadmap.
-std::optional<driftEntry> judgeRow(const reqRowView& row, const completedMilestones& completed);
-
-// The entries sorted by id in ascending order of their bytes (entries with the
-// same id keep their order), each formatted as
-// "  ID: status=CURRENT, expected=WANT (direction=DIR)" without a line feed.
-std::vector<std::string> driftLines(std::vector<driftEntry> entries);
+// The direction in which a row drifts, or nothing when it agrees with the
+// roadmap. Its status must be "Complete" or "Pending".
+std::optional<driftDirection> judgeRow(const reqRowView& row, const completedMilestones& completed);
 
 struct verifyResult {
-  std::vector<std::string> driftLines;
+  driftReport drift;           // sorted
   std::size_t consistent = 0;  // rows minus drift entries
   std::string error;           // empty on success
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,15 +32,78 @@ void restoreSigpipe() {
 }
 
 // Writes all of `text`, retrying interrupted and partial writes. A closed
-// pipe ends the process by SIGPIPE; any other failure is ignored.
-void writeAll(int fd, std::string_view text) {
+// pipe ends the process by SIGPIPE; any other failure is ignored, and then
+// false is returned.
+bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) raise(SIGPIPE);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
+}
+
+// Text on its way to a file descriptor through one fixed buffer, written out
+// by writeAll whenever it is full. After a failed write the rest is dropped,
+// so what arrives is always a prefix of the whole.
+class bufferedOutput {
+ public:
+  explicit bufferedOutput(int fd) : fd_(fd) {}
+  bufferedOutput(const bufferedOutput&) = delete;
+  bufferedOutput& operator=(const bufferedOutput&) = delete;
+
+  void append(std::string_view text) {
+    if (text.size() > sizeof(bytes_) - used_) {
+      flush();
+      if (text.size() >= sizeof(bytes_)) {
+        failed_ = failed_ || !writeAll(fd_, text);
+        return;
+      }
+    }
+    std::memcpy(bytes_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  // Room for `n` bytes, at most the buffer's size, to be taken by commit().
+  char* room(std::size_t n) {
+    if (n > sizeof(bytes_) - used_) flush();
+    return bytes_ + used_;
+  }
+  void commit(std::size_t n) { used_ += n; }
+
+  void flush() {
+    if (!failed_ && used_ > 0) failed_ = !writeAll(fd_, std::string_view(bytes_, used_));
+    used_ = 0;
+  }
+
+ private:
+  int fd_;
+  bool failed_ = false;
+  std::size_t used_ = 0;
+  char bytes_[64 * 1024];
+};
+
+// The header with the number of lines, then each line and a line feed.
+void writeReport(const plumbline::driftReport& drift) {
+  bufferedOutput out(STDERR_FILENO);
+  out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
+  plumbline::driftReport::idScratch scratch;
+  for (std::size_t i = 0; i < drift.size(); ++i) {
+    if (drift.packed(i)) {
+      char* at = out.room(plumbline::driftReport::kMaxPackedLineBytes + 1);
+      const std::size_t n = drift.writePackedLine(i, at);
+      at[n] = '\n';
+      out.commit(n + 1);
+      continue;
+    }
+    out.append("  ");
+    out.append(drift.id(i, scratch));
+    out.append(plumbline::driftLineTail(drift.direction(i)));
+    out.append("\n");
+  }
+  out.flush();
 }
 
 bool patternsCompiled() {
@@ -63,11 +127,8 @@ int main(int argc, char** argv) {
     writeAll(STDERR_FILENO, "plumbline: " + result.error + "\n");
     return 2;
   }
-  if (!result.driftLines.empty()) {
-    std::string report =
-        "requirements drift detected (" + std::to_string(result.driftLines.size()) + "):\n";
-    for (const std::string& line : result.driftLines) report += line + "\n";
-    writeAll(STDERR_FILENO, report);
+  if (!result.drift.empty()) {
+    writeReport(result.drift);
     return 1;
   }
   writeAll(STDOUT_FILENO, "\xe2\x9c\x93 " + std::to_string(result.consistent) +

@@ -9,6 +9,24 @@
 
 namespace plumbline {
 
+void* allocateLargeArray(std::size_t bytes) {
+  constexpr std::size_t kHugePage = largeArrayAllocator<char>::kHugePage;
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const std::size_t capacity = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, capacity);
+  if (p == nullptr) throw std::bad_alloc();
+  madvise(p, capacity, MADV_HUGEPAGE);  // a hint; may fail
+  return p;
+}
+
+void freeLargeArray(void* p, std::size_t bytes) {
+  if (bytes < largeArrayAllocator<char>::kHugePage) {
+    ::operator delete(p);
+  } else {
+    std::free(p);
+  }
+}
+
 reqRows::reqRows(const reqRows& other) {
   for (const reqRowView row : other) push_back(row);
 }

@@ -48,6 +48,33 @@ struct reqRowView {
   reqRow toRow() const { return {std::string(id), std::string(phase), std::string(status)}; }
 };
 
+// The memory of largeArrayAllocator: `bytes` bytes, released by
+// freeLargeArray with the same size.
+void* allocateLargeArray(std::size_t bytes);
+void freeLargeArray(void* p, std::size_t bytes);
+
+// An allocator for arrays that may grow large: from 2 MiB on, whole huge pages
+// where the kernel offers them (memory aligned to 2 MiB and a hint), so that
+// filling the array costs one page fault every 2 MiB instead of every 4 KiB.
+// Smaller arrays are allocated as usual.
+template <class T>
+struct largeArrayAllocator {
+  using value_type = T;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+  largeArrayAllocator() = default;
+  template <class U>
+  largeArrayAllocator(const largeArrayAllocator<U>&) {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(allocateLargeArray(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { freeLargeArray(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const largeArrayAllocator<U>&) const {
+    return true;
+  }
+};
+
 // The requirement rows of a table, in order, kept compactly: each row is its
 // identifier and phase bytes behind a header of 8 bytes that holds their sizes
 // and the status, and the rows lie back to back in blocks of 2 MiB (or a
