@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "line_reader.h"
@@ -91,6 +92,59 @@ TEST(MilestoneHeading, OtherLinesGiveNothing) {
     EXPECT_EQ(matchMilestoneHeading(line), std::nullopt) << line;
     EXPECT_EQ(captureMilestoneHeading(line), std::nullopt) << line;
   }
+}
+
+// Lines made from the pieces of milestone headings, each piece mostly one of
+// the right choices and sometimes a wrong one, with several dashes,
+// asterisks, whitespace and words after the colon, so that many lines
+// qualify and many miss by one piece.
+std::string generatedHeading(std::mt19937& random) {
+  using Choices = std::initializer_list<const char*>;
+  auto pick = [&](Choices choices) {
+    return std::string(
+        choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)]);
+  };
+  auto piece = [&](Choices right, Choices wrong) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < 93 ? pick(right) : pick(wrong);
+  };
+  auto spaces = [&] {
+    std::string s;
+    for (int n = std::uniform_int_distribution<int>(0, 2)(random); n > 0; --n) {
+      s += "\t\f\r "[std::uniform_int_distribution<int>(0, 3)(random)];
+    }
+    return s;
+  };
+  std::string line = piece({"##"}, {"#", "###", " ##"}) + spaces() + piece({""}, {"\v"});
+  line += piece({"Milestone"}, {"milestone", "Milestones"});
+  line += piece({" ", "\t", "  "}, {"", "\v", "\xc2\xa0"});
+  line += piece({"v0.1", "v0.12", "v0.03"}, {"v0.", "v1.2", "V0.1", "v0.1.2", "v0.1 "});
+  line += piece({":"}, {"", " :"});
+  // Stretches that each come near the pattern's tail: text, a dash,
+  // whitespace, asterisks, text, the word, text.
+  for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) {
+    line += pick({"", " Parser ", "a: b ", "*", "COMPLETE ", "\xff"});
+    line += piece({DASH}, {"\xe2\x80\x93", "\xe2\x80", "-"}) + spaces();
+    line += pick({"", "", "*", "**", "***", "~~", "`"});
+    line += pick({"", "", " ", "\xe2\x9c\x85 ", "in progress ", "*", "x", "NOT "});
+    line += piece({"COMPLETE"}, {"xCOMPLETE", "COMPLETE_", "COMPLETED", "Complete", "COMPLET"});
+    line += pick({"", "", "**", " (shipped)", ".", "*x", "_", "2"});
+  }
+  return line;
+}
+
+TEST(MilestoneHeading, TheHandCheckAgreesWithRe2OnGeneratedLines) {
+  std::mt19937 random(20241220);
+  std::size_t headings = 0;
+  const std::size_t lines = 100000;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string line = generatedHeading(random);
+    const std::optional<std::string_view> want = captureMilestoneHeading(line);
+    ASSERT_EQ(matchMilestoneHeading(line), want) << line;
+    headings += want.has_value();
+  }
+  // Both kinds of line must be common, or the comparison shows little.
+  EXPECT_GT(headings, lines / 20);
+  EXPECT_LT(headings, lines - lines / 20);
 }
 
 TEST(ParseRoadmap, CollectsEachCompletedVersionOnce) {

@@ -77,8 +77,9 @@ struct largeArrayAllocator {
 
 // The requirement rows of a table, in order, kept compactly: each row is its
 // identifier and phase bytes behind a header of 8 bytes that holds their sizes
-// and the status, and the rows lie back to back in blocks of 2 MiB (or a
-// multiple, for a larger row) that are never moved. A row thus costs its bytes and 8 more, where a
+// and the status, and the rows lie back to back in blocks that are never
+// moved: a first one of 16 KiB, then blocks of 2 MiB (or a multiple, for a
+// larger row). A row thus costs its bytes and 8 more, where a
 // reqRow costs 96 and its strings on the heap. Rows are handed out as views, valid as long as the
 // container, also while rows are added and after it is moved.
 class reqRows {
@@ -143,6 +144,7 @@ class reqRows {
   static constexpr std::size_t kHeaderBytes = 8;                      // identifier size, phase size
   static constexpr std::uint32_t kComplete = std::uint32_t{1} << 31;  // in the phase size
   static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;    // a huge page
+  static constexpr std::size_t kFirstBlockBytes = std::size_t{16} << 10;
 
   std::vector<block> blocks_;
   std::size_t size_ = 0;

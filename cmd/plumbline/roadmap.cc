@@ -29,17 +29,88 @@ std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
   return groups[1];
 }
 
-// Capturing submatches makes RE2 run its slower engines over the line, so the
-// fast DFA only tells whether the line matches. The version then follows from
-// the start of the line alone: the number signs, whitespace, the word
-// Milestone and whitespace come first, and the version runs up to the colon.
+namespace {
+
+bool isWordByte(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isEmDashAt(std::string_view line, std::size_t at) {
+  return at + 3 <= line.size() && line[at] == '\xe2' && line[at + 1] == '\x80' &&
+         line[at + 2] == '\x94';
+}
+
+// Whether the word COMPLETE stands at `at`, between ASCII word boundaries.
+bool isCompleteAt(std::string_view line, std::size_t at) {
+  return line.substr(at, 8) == "COMPLETE" && (at == 0 || !isWordByte(line[at - 1])) &&
+         (at + 8 == line.size() || !isWordByte(line[at + 8]));
+}
+
+// Whether, after `from`, an em dash comes that the rest of the pattern
+// follows: \s*, at most two asterisks, and then a run without asterisks that
+// holds COMPLETE as a word. (What follows COMPLETE can always match nothing.)
+// Two ways lead from a dash to that run. With no asterisk taken, the run
+// starts right after the dash: \s* takes nothing and the run takes the
+// whitespace. With one or two, \s* must take all the whitespace, the
+// asterisks must be all that stand there (a third would end the run at once),
+// and the run starts after them. Either run ends at the next asterisk. One
+// pass from left to right keeps whether such a run is open at the current
+// byte, so it is linear however many dashes the line holds.
+bool completesAfter(std::string_view line, std::size_t from) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  bool open = false;         // a run that started after a dash is open here
+  std::size_t next = kNone;  // where a run after a dash's asterisks starts
+  for (std::size_t at = from; at < line.size(); ++at) {
+    if (at == next) {
+      open = true;
+      next = kNone;
+    }
+    const char c = line[at];
+    if (c == '*') {
+      open = false;
+    } else if (c == 'C') {
+      if (open && isCompleteAt(line, at)) return true;
+    } else if (isEmDashAt(line, at)) {
+      // The dash's own bytes are neither asterisks nor the start of COMPLETE,
+      // so the run may count as open from here.
+      open = true;
+      std::size_t stars = at + 3;
+      while (stars < line.size() && isPatternSpace(line[stars])) ++stars;
+      std::size_t end = stars;
+      while (end < line.size() && end - stars < 3 && line[end] == '*') ++end;
+      if (end - stars >= 1 && end - stars <= 2 && (end == line.size() || line[end] != '*')) {
+        next = end;
+      }
+      at += 2;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Checked by hand, in one pass over the line: RE2 is exact but needs a lazily
+// built DFA, whose set-up costs a typical run more than all the rest of its
+// work after start-up. The tests hold this check to RE2 (captureMilestoneHeading)
+// on every case and on a large set of generated lines.
+//
+// The number signs, whitespace, the word Milestone, whitespace, the version and
+// its colon come first; `.*` then lets the em dash stand anywhere after them.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
-  if (!mayBeHeading(line) || !matchPattern(milestoneCompleteRe, line, 0)) return std::nullopt;
+  if (!mayBeHeading(line)) return std::nullopt;
   std::size_t at = 2;
   while (isPatternSpace(line[at])) ++at;
   at += std::string_view("Milestone").size();
-  while (isPatternSpace(line[at])) ++at;
-  return line.substr(at, line.find(':', at) - at);
+  const std::size_t space = at;
+  while (at < line.size() && isPatternSpace(line[at])) ++at;
+  if (at == space || line.substr(at, 3) != "v0.") return std::nullopt;
+  const std::size_t version = at;
+  at += 3;
+  const std::size_t digits = at;
+  while (at < line.size() && isDigit(line[at])) ++at;
+  if (at == digits || at == line.size() || line[at] != ':') return std::nullopt;
+  if (!completesAfter(line, at + 1)) return std::nullopt;
+  return line.substr(version, at - version);
 }
 
 roadmapResult parseRoadmap(const std::string& path) {

@@ -22,10 +22,11 @@ namespace plumbline {
 extern const RE2 milestoneCompleteRe;
 
 // The version of a completed milestone heading, or nothing for any other line.
+// The pattern is checked by hand, in one pass over the line.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
 
-// The same, with the version taken from RE2's own submatch capture: slower on
-// long lines, and kept as the reference that matchMilestoneHeading must equal.
+// The same, with RE2 matching milestoneCompleteRe and capturing the version:
+// slower, and kept as the reference that matchMilestoneHeading must equal.
 std::optional<std::string_view> captureMilestoneHeading(std::string_view line);
 
 struct roadmapResult {
