@@ -1,14 +1,14 @@
 // The drift report as the simplest code makes it, kept as the reference that
 // the command's report must equal byte for byte: every row judged by finding
-// its versions with std::regex, an entry of four strings for each drifting
+// its versions in a plain scan, an entry of four strings for each drifting
 // row, a stable sort of the entries by their identifier strings, and the
 // report built up as one string. Also a generator of large tables for it.
 #ifndef PLUMBLINE_TESTS_REFERENCE_REPORT_H_
 #define PLUMBLINE_TESTS_REFERENCE_REPORT_H_
 
 #include <algorithm>
+#include <cctype>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,13 +24,19 @@ struct referenceEntry {
 // The drift lines of `rows`, each without a line feed.
 inline std::vector<std::string> referenceDriftLines(const std::vector<referenceRow>& rows,
                                                     const std::set<std::string>& completed) {
-  static const std::regex token("v0\\.[0-9]+");
   std::vector<referenceEntry> entries;
   for (const referenceRow& row : rows) {
+    // Each v0. followed by digits, with all the digits, left to right.
     bool namesCompleted = false;
-    for (auto m = std::sregex_iterator(row.phase.begin(), row.phase.end(), token);
-         m != std::sregex_iterator(); ++m) {
-      namesCompleted = namesCompleted || completed.count(m->str()) > 0;
+    const std::string& p = row.phase;
+    for (std::size_t i = 0; i + 3 < p.size(); ++i) {
+      if (p.compare(i, 3, "v0.") != 0 || !std::isdigit(static_cast<unsigned char>(p[i + 3]))) {
+        continue;
+      }
+      std::size_t end = i + 3;
+      while (end < p.size() && std::isdigit(static_cast<unsigned char>(p[end]))) ++end;
+      namesCompleted = namesCompleted || completed.count(p.substr(i, end - i)) > 0;
+      i = end - 1;
     }
     if (namesCompleted && row.status != "Complete") {
       entries.push_back({row.id, row.status, "Complete", "forward"});
