@@ -47,6 +47,7 @@ TEST(MilestoneHeading, QualifyingLinesGiveTheirVersion) {
       {"##\fMilestone\fv0.3:\fParser\f" DASH "\fCOMPLETE", "v0.3"},
       {"##  \t Milestone \r v0.3: x " DASH " COMPLETE", "v0.3"},
       {"## Milestone v0.3: a: b " DASH " x " DASH " y COMPLETE z", "v0.3"},
+      {"## Milestone v0.3: a " DASH " \nCOMPLETE", "v0.3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matchMilestoneHeading(c.line), std::optional<std::string_view>(c.version)) << c.line;
@@ -76,6 +77,8 @@ TEST(MilestoneHeading, OtherLinesGiveNothing) {
       "## Milestone v0.3: Parser " DASH " COMPLETE2",
       "## Milestone v0.3: COMPLETE " DASH " Parser",
       "## Milestone v0.3: Parser \xe2\x80\x93 COMPLETE",  // en dash
+      "## Milestone v0.3: a\n" DASH " COMPLETE",
+      "## Milestone v0.8: a " DASH " *\v \n\n\none" DASH " * COMPLETE",
       "## Milestone v0.3 : Parser " DASH " COMPLETE",
       "## **Milestone v0.3: Parser " DASH " COMPLETE**",
       "##\vMilestone v0.3: Parser " DASH " COMPLETE",
@@ -122,7 +125,7 @@ std::string generatedHeading(std::mt19937& random) {
   // Stretches that each come near the pattern's tail: text, a dash,
   // whitespace, asterisks, text, the word, text.
   for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) {
-    line += pick({"", " Parser ", "a: b ", "*", "COMPLETE ", "\xff"});
+    line += pick({"", " Parser ", "a: b ", "*", "COMPLETE ", "\xff", "\n"});
     line += piece({DASH}, {"\xe2\x80\x93", "\xe2\x80", "-"}) + spaces();
     line += pick({"", "", "*", "**", "***", "~~", "`"});
     line += pick({"", "", " ", "\xe2\x9c\x85 ", "in progress ", "*", "x", "NOT "});

@@ -53,13 +53,17 @@ bool isCompleteAt(std::string_view line, std::size_t at) {
 // starts right after the dash: \s* takes nothing and the run takes the
 // whitespace. With one or two, \s* must take all the whitespace, the
 // asterisks must be all that stand there (a third would end the run at once),
-// and the run starts after them. Either run ends at the next asterisk. One
+// and the run starts after them. Either run ends at the next asterisk, and
+// may hold a line feed, which `[^*]` and `\s` match but `.` does not, so that
+// a dash after a line feed does not count. (A line read never holds one; the
+// fuzzers' lines may.) One
 // pass from left to right keeps whether such a run is open at the current
 // byte, so it is linear however many dashes the line holds.
 bool completesAfter(std::string_view line, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
   bool open = false;         // a run that started after a dash is open here
   std::size_t next = kNone;  // where a run after a dash's asterisks starts
+  bool dashes = true;        // `.*` reaches here: no line feed since `from`
   for (std::size_t at = from; at < line.size(); ++at) {
     if (at == next) {
       open = true;
@@ -70,7 +74,9 @@ bool completesAfter(std::string_view line, std::size_t from) {
       open = false;
     } else if (c == 'C') {
       if (open && isCompleteAt(line, at)) return true;
-    } else if (isEmDashAt(line, at)) {
+    } else if (c == '\n') {
+      dashes = false;
+    } else if (dashes && isEmDashAt(line, at)) {
       // The dash's own bytes are neither asterisks nor the start of COMPLETE,
       // so the run may count as open from here.
       open = true;
