@@ -21,7 +21,7 @@ if(at EQUAL -1)
 else()
   set(ABSEIL_COPYRIGHT "\n 2000-2017 Google Inc., 2017 The Abseil Authors (abseil)")
   set(ABSEIL_LICENSE " and Apache-2.0")
-  set(ABSEIL_COMMENT ", and abseil, which RE2 is built on (Apache-2.0)")
+  set(ABSEIL_COMMENT ",\n and abseil, which RE2 is built on (Apache-2.0)")
   string(CONCAT ABSEIL_LICENSE_TEXT "\n\n"
     "License: Apache-2.0\n"
     " Licensed under the Apache License, Version 2.0 (the \"License\"); you may not\n"
