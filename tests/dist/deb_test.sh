@@ -1,11 +1,12 @@
 #!/bin/sh
-# deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR: `cpack -G DEB` in the build
-# tree makes one .deb that holds exactly the binary and the man page, whose
-# binary runs, and whose Depends names the package of every shared library
-# the binary needs (none when it is statically linked). Exits with 77
-# (skipped) where Debian's packaging tools are missing.
+# deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR [EMULATOR]: `cpack -G DEB` in
+# the build tree makes one .deb that holds exactly the binary and the man page,
+# whose binary runs, and whose Depends names the package of every shared
+# library the binary needs (none when it is statically linked). EMULATOR, in a
+# build for another architecture, runs the binary: its words separated by
+# spaces. Exits with 77 (skipped) where Debian's packaging tools are missing.
 set -eu
-cpack=$1 build=$2 binary=$3 source=$4
+cpack=$1 build=$2 binary=$3 source=$4 emulator=${5:-}
 for tool in dpkg-deb dpkg-shlibdeps dpkg file readelf ldd; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
 done
@@ -24,7 +25,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
 ./usr/share/man/man1/plumbline.1" ] || fail "the package holds: $files"
 
 dpkg-deb -x "$deb" "$out/root"
-got=$(cd "$source/examples/consistent" && "$out/root/usr/bin/plumbline") ||
+got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline") ||
   fail "the packaged binary gave status $? on examples/consistent"
 [ "$got" = "✓ 4 requirements consistent with roadmap" ] ||
   fail "the packaged binary printed: $got"

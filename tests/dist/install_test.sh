@@ -1,9 +1,10 @@
 #!/bin/sh
-# install_test.sh BUILD_DIR SOURCE_DIR: `cmake --install` into a scratch
-# prefix gives bin/plumbline, which runs, and share/man/man1/plumbline.1,
-# which is the man page of the source tree.
+# install_test.sh BUILD_DIR SOURCE_DIR [EMULATOR]: `cmake --install` into a
+# scratch prefix gives bin/plumbline, which runs, and share/man/man1/plumbline.1,
+# which is the man page of the source tree. EMULATOR, in a build for another
+# architecture, runs the binary: its words separated by spaces.
 set -eu
-build=$1 source=$2
+build=$1 source=$2 emulator=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
@@ -15,7 +16,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 [ -x "$prefix/bin/plumbline" ] || fail "no executable bin/plumbline"
 cmp -s "$prefix/share/man/man1/plumbline.1" "$source/doc/plumbline.1" ||
   fail "share/man/man1/plumbline.1 is not doc/plumbline.1"
-out=$(cd "$source/examples/consistent" && "$prefix/bin/plumbline") ||
+out=$(cd "$source/examples/consistent" && $emulator "$prefix/bin/plumbline") ||
   fail "the installed binary gave status $? on examples/consistent"
 [ "$out" = "✓ 4 requirements consistent with roadmap" ] ||
   fail "the installed binary printed: $out"
