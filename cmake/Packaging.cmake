@@ -23,6 +23,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The dependencies are whatever dpkg-shlibdeps finds the binary linked
 # against; a statically linked binary has none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for the target: CPack would otherwise ask dpkg
+# for the architecture of the machine that builds it. The target's processor
+# in dpkg's name; a native build keeps dpkg's answer.
+if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  else()
+    message(WARNING "No dpkg architecture known for ${CMAKE_SYSTEM_PROCESSOR}: "
+      "cpack -G DEB would name this machine's; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+  endif()
+endif()
 # Read by cpack itself: refuses a .deb whose dependencies could not be
 # computed.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR [EMULATOR]: `cpack -G DEB` in
 # the build tree makes one .deb that holds exactly the binary and the man page,
-# whose binary runs, and whose Depends names the package of every shared
+# whose binary runs, whose Architecture and file name are those of the
+# binary's machine, and whose Depends names the package of every shared
 # library the binary needs (none when it is statically linked). EMULATOR, in a
 # build for another architecture, runs the binary: its words separated by
 # spaces. Exits with 77 (skipped) where Debian's packaging tools are missing.
@@ -29,6 +30,20 @@ got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline
   fail "the packaged binary gave status $? on examples/consistent"
 [ "$got" = "✓ 4 requirements consistent with roadmap" ] ||
   fail "the packaged binary printed: $got"
+
+# The architecture is the one the packaged binary is built for, in dpkg's
+# name, in the control file and in the file name alike.
+machine=$(readelf -h "$out/root/usr/bin/plumbline" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  AArch64) arch=arm64 ;;
+  "Advanced Micro Devices X86-64") arch=amd64 ;;
+  *) fail "a binary for $machine, which this test knows no dpkg architecture of" ;;
+esac
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  fail "Architecture: $(dpkg-deb -f "$deb" Architecture), for a binary for $machine"
+name=$(dpkg-deb -f "$deb" Package)_$(dpkg-deb -f "$deb" Version)_$arch.deb
+[ "${deb##*/}" = "$name" ] || fail "the package is named ${deb##*/}, not $name"
+echo "Architecture: $arch, for a binary for $machine"
 
 # The names in Depends, one a line, without versions or alternatives.
 depends=$(dpkg-deb -f "$deb" Depends |
