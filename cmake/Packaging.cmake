@@ -36,6 +36,9 @@ if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
       "cpack -G DEB would name this machine's; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
   endif()
 endif()
+# Archives (cpack -G TGZ) are named for the system and processor they run on,
+# plumbline-VERSION-Linux-aarch64.tar.gz, the target's in a cross build.
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 # Read by cpack itself: refuses a .deb whose dependencies could not be
 # computed.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
