@@ -1,4 +1,4 @@
-# Thin front end over CMake. On a fresh Debian 12 or Ubuntu machine,
+# Thin front end over CMake. On a fresh Debian 12 or 13 machine,
 # `make run` and `make test` first install what is missing (tools/install-deps).
 BUILD ?= build
 BUILD_ARM64 ?= build-arm64

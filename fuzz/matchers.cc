@@ -22,11 +22,13 @@
 #include <string_view>
 
 #include "check.h"
+#include "patterns.h"
 #include "requirements.h"
 #include "roadmap.h"
 
 namespace {
 
+using plumbline::isPatternSpace;
 using plumbline::reqRow;
 
 bool isDigits(std::string_view s) {
@@ -37,14 +39,12 @@ bool isDigits(std::string_view s) {
   return true;
 }
 
-bool isPatternSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 bool liesInside(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
 bool matchesUnfiltered(const RE2& re, std::string_view line) {
-  return re.Match(line, 0, line.size(), RE2::UNANCHORED, nullptr, 0);
+  return plumbline::matchPattern(re, line, 0);
 }
 
 RE2::Options utf8Options() {
@@ -66,10 +66,10 @@ void checkHeading(std::string_view line, bool utf8) {
   if (utf8) {
     static const RE2 headingUtf8(plumbline::milestoneCompleteRe.pattern(), utf8Options());
     FUZZ_CHECK(headingUtf8.ok());
-    re2::StringPiece groups[2];
-    const bool matched = headingUtf8.Match(line, 0, line.size(), RE2::UNANCHORED, groups, 2);
+    std::string_view groups[2];
+    const bool matched = plumbline::matchPattern(headingUtf8, line, 0, groups);
     FUZZ_CHECK(matched == fast.has_value());
-    if (matched) FUZZ_CHECK(std::string_view(groups[1]) == *fast);
+    if (matched) FUZZ_CHECK(groups[1] == *fast);
   }
 }
 
@@ -93,11 +93,11 @@ void checkRow(std::string_view line, bool utf8) {
   if (utf8) {
     static const RE2 rowUtf8(plumbline::reqRowRe.pattern(), utf8Options());
     FUZZ_CHECK(rowUtf8.ok());
-    re2::StringPiece groups[4];
-    const bool matched = rowUtf8.Match(line, 0, line.size(), RE2::UNANCHORED, groups, 4);
+    std::string_view groups[4];
+    const bool matched = plumbline::matchPattern(rowUtf8, line, 0, groups);
     FUZZ_CHECK(matched == fast.has_value());
     if (matched) {
-      FUZZ_CHECK(std::string_view(groups[1]) == fast->id);
+      FUZZ_CHECK(groups[1] == fast->id);
       FUZZ_CHECK(plumbline::trimSpace(groups[2]) == fast->phase);
       FUZZ_CHECK(plumbline::normalizeStatus(groups[3]) == fast->status);
     }

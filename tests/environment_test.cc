@@ -128,7 +128,7 @@ TEST_F(EnvironmentTest, NoVariableIsLookedUp) {
     }
     Outcome o = runWith(r);
     EXPECT_EQ(o.status, x.status) << x.args[1];
-    const std::string log = slurp(logPath);
+    const std::string log = withoutRuntimeStartUp(slurp(logPath));
     EXPECT_EQ(log.find("getenv"), std::string::npos) << log;
     EXPECT_EQ(log, "open r.md\nopen " + x.args[1] + "\n");
   }
@@ -175,10 +175,13 @@ std::vector<std::string> tracedCalls(const std::string& log) {
 // What the dynamic loader and the C library's start-up do before main: look
 // for a preload list, open the library cache and the shared libraries
 // read-only, look at what they opened, and in a static binary find the
-// binary's own path.
+// binary's own path (glibc up to 2.36 with readlink, 2.41 with readlinkat),
+// which it keeps for libraries loaded later; the command loads none and never
+// asks for its own path, so that cannot change what it reads or prints.
 bool isStartUp(const std::string& call) {
   if (startsWith(call, "access(\"/etc/ld.so.preload\", R_OK)")) return true;
   if (startsWith(call, "readlink(\"/proc/self/exe\", ")) return true;
+  if (startsWith(call, "readlinkat(AT_FDCWD, \"/proc/self/exe\", ")) return true;
   if (startsWith(call, "newfstatat(") && call.find(", \"\", ") != std::string::npos &&
       call.find("AT_EMPTY_PATH") != std::string::npos) {
     return true;

@@ -45,4 +45,25 @@ inline Invocation underFault(const Fault& fault, const std::string& logPath,
   return r;
 }
 
+// The log without what the runtimes do before main, which the command itself
+// does not do and cannot steer. Only these lines, and only at the very start of
+// the log, before the first thing the command does:
+// - "getenv GLIBCXX_TUNABLES": libstdc++ 13 and later read it in a static
+//   initializer of their own, to size the emergency pool for exceptions. The
+//   command throws none, so the pool's size cannot change what it reads,
+//   prints or returns.
+inline std::string withoutRuntimeStartUp(std::string log) {
+  static const char* const kStartUp[] = {"getenv GLIBCXX_TUNABLES\n"};
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (const std::string line : kStartUp) {
+      if (log.starts_with(line)) {
+        log.erase(0, line.size());
+        stripped = true;
+      }
+    }
+  }
+  return log;
+}
+
 #endif  // PLUMBLINE_TESTS_FAULT_INJECTION_H_

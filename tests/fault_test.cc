@@ -34,7 +34,7 @@ class FaultTest : public BinaryTest {
     Invocation r = underFault(fault, logPath, std::move(args));
     r.sigpipe = sigpipe;
     Outcome o = runWith(r);
-    log_ = slurp(logPath);
+    log_ = withoutRuntimeStartUp(slurp(logPath));
     return o;
   }
 

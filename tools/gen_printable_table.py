@@ -9,12 +9,20 @@ Usage:
   gen_printable_table.py UNICODEDATA > cmd/plumbline/printable_table.inc
   gen_printable_table.py --check FILE UNICODEDATA
 
+The table follows Unicode 15.0.0 exactly, whatever the machine has, so only
+data of that version is used: the version is read from DerivedAge.txt beside
+UnicodeData.txt (its first line names it, as in "# DerivedAge-15.0.0.txt").
+
 With --check the exit status is 0 when FILE is what would be generated, 1 when
-it differs and 77 when UNICODEDATA does not exist (so a test can be skipped).
+it differs, and 77, with the reason on standard error, when UNICODEDATA does
+not exist or is not of version 15.0.0 (so a test can be skipped).
 """
 
 import os
+import re
 import sys
+
+UNICODE_VERSION = "15.0.0"
 
 PRINTABLE_CATEGORY_PREFIXES = ("L", "M", "N", "P", "S")
 RANGES_PER_LINE = 4
@@ -67,6 +75,18 @@ def read_ranges(path):
     return ranges
 
 
+def data_version(data_path):
+    """The Unicode version of the data beside data_path, or None if unknown."""
+    age = os.path.join(os.path.dirname(data_path), "DerivedAge.txt")
+    try:
+        with open(age, encoding="utf-8") as f:
+            first = f.readline()
+    except (OSError, UnicodeDecodeError):
+        return None
+    found = re.match(r"# DerivedAge-(\d+\.\d+\.\d+)\.txt\s*$", first)
+    return found.group(1) if found else None
+
+
 def render(ranges):
     entries = [f"{{0x{lo:04x}, 0x{hi:04x}}}," for lo, hi in ranges]
     lines = [HEADER]
@@ -87,9 +107,17 @@ def main(argv):
             "usage: gen_printable_table.py [--check FILE] UNICODEDATA\n")
         return 2
 
+    skip = 77 if check_file is not None else 1
     if not os.path.exists(data_path):
         sys.stderr.write(f"{data_path}: not found\n")
-        return 77 if check_file is not None else 1
+        return skip
+    version = data_version(data_path)
+    if version != UNICODE_VERSION:
+        found = f"version {version}" if version else "of unknown version (no DerivedAge.txt names it)"
+        sys.stderr.write(
+            f"{data_path}: the installed Unicode data is {found}, "
+            f"not {UNICODE_VERSION}: not used\n")
+        return skip
     try:
         text = render(read_ranges(data_path))
     except (OSError, ValueError, UnicodeDecodeError) as err:

@@ -14,14 +14,12 @@ const RE2 phaseTokenRe("v0\\.\\d+", patternOptions());
 
 std::vector<std::string> reqRow::milestoneVersions() const {
   std::vector<std::string> versions;
-  re2::StringPiece token;
+  std::string_view token[1];
   std::size_t from = 0;
-  while (from < phase.size() &&
-         phaseTokenRe.Match(phase, from, phase.size(), RE2::UNANCHORED, &token, 1)) {
-    from = static_cast<std::size_t>(token.data() - phase.data()) + token.size();
-    const std::string_view text(token);
-    if (std::find(versions.begin(), versions.end(), text) == versions.end()) {
-      versions.emplace_back(text);
+  while (from < phase.size() && matchPattern(phaseTokenRe, phase, from, token)) {
+    from = static_cast<std::size_t>(token[0].data() - phase.data()) + token[0].size();
+    if (std::find(versions.begin(), versions.end(), token[0]) == versions.end()) {
+      versions.emplace_back(token[0]);
     }
   }
   return versions;

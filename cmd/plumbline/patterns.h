@@ -14,6 +14,10 @@
 
 #include <re2/re2.h>
 
+#include <cstddef>
+#include <span>
+#include <string_view>
+
 namespace plumbline {
 
 // The pattern's \s: tab, line feed, form feed, carriage return and space.
@@ -29,6 +33,32 @@ inline RE2::Options patternOptions() {
   options.set_encoding(RE2::Options::EncodingLatin1);
   options.set_log_errors(false);
   return options;
+}
+
+// The most groups matchPattern hands back: the whole match and three groups.
+inline constexpr std::size_t kMaxPatternGroups = 4;
+
+// Whether `re` matches somewhere in text[from, text.size()), leftmost-first,
+// with text[0, from) as the context before it. On a match, groups[0] is the
+// whole match and groups[i] the i-th group (empty and null when the group took
+// no part), each a view into `text`; `groups` holds at most kMaxPatternGroups.
+//
+// This is the one place where RE2's text type meets std::string_view. RE2 up
+// to 2022 has a StringPiece of its own; from 2023 on re2::StringPiece names
+// absl::string_view, which on Debian is abseil's own type and converts neither
+// to nor from std::string_view. Both are built from and read as a pointer and
+// a size, so that is how they are passed here.
+inline bool matchPattern(const RE2& re, std::string_view text, std::size_t from,
+                         std::span<std::string_view> groups = {}) {
+  re2::StringPiece pieces[kMaxPatternGroups];
+  const int n =
+      static_cast<int>(groups.size() < kMaxPatternGroups ? groups.size() : kMaxPatternGroups);
+  if (!re.Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
+                n > 0 ? pieces : nullptr, n)) {
+    return false;
+  }
+  for (int i = 0; i < n; ++i) groups[i] = std::string_view(pieces[i].data(), pieces[i].size());
+  return true;
 }
 
 }  // namespace plumbline

@@ -196,8 +196,8 @@ reqRow makeRow(std::string_view id, std::string_view phase, std::string_view sta
 
 std::optional<reqRow> captureRequirementRow(std::string_view line) {
   if (!mayBeRow(line)) return std::nullopt;
-  re2::StringPiece groups[4];
-  if (!reqRowRe.Match(line, 0, line.size(), RE2::UNANCHORED, groups, 4)) return std::nullopt;
+  std::string_view groups[4];
+  if (!matchPattern(reqRowRe, line, 0, groups)) return std::nullopt;
   return makeRow(groups[1], groups[2], groups[3]);
 }
 

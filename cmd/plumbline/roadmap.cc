@@ -24,11 +24,9 @@ bool mayBeHeading(std::string_view line) {
 
 std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
   if (!mayBeHeading(line)) return std::nullopt;
-  re2::StringPiece groups[2];
-  if (!milestoneCompleteRe.Match(line, 0, line.size(), RE2::UNANCHORED, groups, 2)) {
-    return std::nullopt;
-  }
-  return std::string_view(groups[1]);
+  std::string_view groups[2];
+  if (!matchPattern(milestoneCompleteRe, line, 0, groups)) return std::nullopt;
+  return groups[1];
 }
 
 // Capturing submatches makes RE2 run its slower engines over the line, so the
@@ -36,10 +34,7 @@ std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
 // the start of the line alone: the number signs, whitespace, the word
 // Milestone and whitespace come first, and the version runs up to the colon.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
-  if (!mayBeHeading(line) ||
-      !milestoneCompleteRe.Match(line, 0, line.size(), RE2::UNANCHORED, nullptr, 0)) {
-    return std::nullopt;
-  }
+  if (!mayBeHeading(line) || !matchPattern(milestoneCompleteRe, line, 0)) return std::nullopt;
   std::size_t at = 2;
   while (isPatternSpace(line[at])) ++at;
   at += std::string_view("Milestone").size();
