@@ -89,16 +89,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # --- The Debian architecture, in dpkg's names, of the processor the build
-# targets. An unknown processor is left to cpack, which asks dpkg for the
-# build machine's: right for a native build.
+# targets, the target's in a cross build. An unknown processor is left to
+# cpack, which asks dpkg for the build machine's: right for a native build.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_CROSSCOMPILING)
+  message(WARNING "No dpkg architecture known for ${CMAKE_SYSTEM_PROCESSOR}: "
+    "cpack -G DEB would name this machine's; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
 endif()
 
-# --- The release tarball: plumbline-VERSION-Linux-PROCESSOR.tar.gz, with
-# everything under a directory of the same name (CPackProjectConfig.cmake).
+# --- The release tarball: plumbline-VERSION-Linux-PROCESSOR.tar.gz, the
+# target's processor in a cross build (plumbline-0.1.0-Linux-aarch64.tar.gz),
+# with everything under a directory of the same name (CPackProjectConfig.cmake).
 set(CPACK_PACKAGE_FILE_NAME
   "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 

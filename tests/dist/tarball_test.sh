@@ -1,14 +1,15 @@
 #!/bin/sh
-# tarball_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION PROCESSOR LINKAGE:
+# tarball_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION PROCESSOR LINKAGE [EMULATOR]:
 # `cpack -G TGZ` makes plumbline-VERSION-Linux-PROCESSOR.tar.gz and a
 # SHA256SUMS beside it that checks it. Unpacked, it is one directory named
 # like the tarball, holding exactly a stripped bin/plumbline (statically
 # linked when LINKAGE is "static"), the build tree's man page compressed with
 # gzip -9n, LICENSE, the copyright file and README.md; and the binary run
-# from it on the examples gives their three outcomes. Exits with 77 (skipped)
-# where readelf or sha256sum is missing.
+# from it on the examples gives their three outcomes. EMULATOR, in a build for
+# another architecture, runs the binary: its words separated by spaces. Exits
+# with 77 (skipped) where readelf or sha256sum is missing.
 set -eu
-cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6
+cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 for tool in readelf sha256sum od; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
 done
@@ -64,7 +65,7 @@ cmp -s "$top/copyright" "$build/doc/copyright" || fail "copyright differs from t
 # The three outcomes, each from its example project.
 run() { # run EXAMPLE STATUS FIRST-LINE
   status=0
-  got=$(cd "$source/examples/$1" && "$bin" 2>&1) || status=$?
+  got=$(cd "$source/examples/$1" && $emulator "$bin" 2>&1) || status=$?
   [ "$status" -eq "$2" ] || fail "on examples/$1 the binary gave status $status: $got"
   [ "$(printf '%s\n' "$got" | sed -n 1p)" = "$3" ] || fail "on examples/$1 the binary printed: $got"
 }
