@@ -11,18 +11,11 @@
 # spaces. Exits with 77 (skipped) where Debian's packaging tools are missing.
 set -eu
 cpack=$1 build=$2 binary=$3 source=$4 version=$5 emulator=${6:-}
-for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
-done
+. "$(dirname "$0")/package_lib.sh"
+need dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; fail "cpack -G DEB failed"; }
-set -- "$out"/*.deb
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack made $# packages"; fi
-deb=$1
+make_deb "$cpack" "$build" "$out"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
 [ "$files" = "./usr/bin/plumbline

@@ -9,7 +9,7 @@ build=$1 source=$2 emulator=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/package_lib.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; fail "cmake --install failed"; }

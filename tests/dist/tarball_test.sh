@@ -10,18 +10,15 @@
 # with 77 (skipped) where readelf or sha256sum is missing.
 set -eu
 cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
-for tool in readelf sha256sum od; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
-done
+. "$(dirname "$0")/package_lib.sh"
+need readelf sha256sum od
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 out=$tmp/packages
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$cpack" -G TGZ --config "$build/CPackConfig.cmake" -B "$out" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack -G TGZ failed"; }
+mkdir "$out"
+make_package TGZ "$cpack" "$build" "$out"
 name=plumbline-$version-Linux-$processor
-made=$(cd "$out" && ls -p | grep -v /)
+made=$(cd "$out" && ls -p | grep -v / | grep -vx cpack.log)
 [ "$made" = "$name.tar.gz
 SHA256SUMS" ] || [ "$made" = "SHA256SUMS
 $name.tar.gz" ] || fail "cpack made: $made"
