@@ -1,6 +1,7 @@
-# Thin front end over CMake. On a fresh Debian 12 or Ubuntu machine,
+# Thin front end over CMake. On a fresh Debian 12 or 13 machine,
 # `make run` and `make test` first install what is missing (tools/install-deps).
 BUILD ?= build
+BUILD_ARM64 ?= build-arm64
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -8,7 +9,7 @@ BUILD ?= build
 DEPS = build
 test: DEPS = build test
 
-.PHONY: all build run test test-asan fuzz-smoke clean
+.PHONY: all build run test test-arm64 test-asan fuzz-smoke clean
 
 all: build
 
@@ -24,6 +25,16 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 4
 
+# The release build and the whole suite cross-built for 64-bit Arm
+# (cmake/aarch64-linux-gnu.cmake) in a tree of their own, every program run
+# under qemu-user.
+test-arm64:
+	tools/install-deps build test arm64
+	cmake -S . -B $(BUILD_ARM64) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build $(BUILD_ARM64) -j
+	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j 4
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -36,4 +47,4 @@ fuzz-smoke:
 	tools/fuzz-smoke
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD_ARM64)

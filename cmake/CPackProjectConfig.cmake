@@ -1,6 +1,20 @@
-# Read by cpack once per generator. Without dpkg-shlibdeps (Debian's dpkg-dev)
-# CPack would quietly build a .deb that lists no dependencies at all, so the
-# DEB generator stops instead.
+# Read by cpack once per generator.
+
+# Which components each package holds: both the command and its man page; the
+# .deb the Debian documentation and lintian override, the tarball the
+# licence, the copyright file and the README at its top.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_COMPONENTS_ALL runtime debian)
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  set(CPACK_COMPONENTS_ALL runtime archive)
+  # Unpacked, the tarball makes one directory named like itself.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  message(FATAL_ERROR "plumbline is packaged with cpack -G DEB or -G TGZ, not ${CPACK_GENERATOR}")
+endif()
+
+# Without dpkg-shlibdeps (Debian's dpkg-dev) CPack would quietly build a .deb
+# that lists no dependencies at all, so the DEB generator stops instead.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(PLUMBLINE_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(NOT PLUMBLINE_DPKG_SHLIBDEPS)

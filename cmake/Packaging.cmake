@@ -1,14 +1,69 @@
 # Installing and packaging: `cmake --install` puts the command in bin/ and its
 # man page in share/man/man1/ under the prefix; `cpack -G DEB` in the build
-# tree makes a Debian package of the same files.
+# tree makes a Debian package of them with the files Debian asks for, and
+# `cpack -G TGZ` a release tarball with the licence and the README.
 include(GNUInstallDirs)
 
-install(TARGETS plumbline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/plumbline.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# --- Who makes it. One address of the project, for the package's Maintainer
+# field, the copyright file and the changelog (doc/changelog).
+set(PLUMBLINE_CONTACT "plumbline developers <plumbline@example.com>")
 
+# --- The man page, with the project's version filled in, compressed as Debian
+# wants it (gzip -9n: no name, no time stamp, so the same bytes every build).
+configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline.1.in ${PROJECT_BINARY_DIR}/doc/plumbline.1 @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/doc/plumbline.1 > ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/doc/plumbline.1
+  COMMENT "Compressing the man page")
+
+# --- The changelog of the Debian package, compressed the same way.
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/doc/changelog > ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/changelog
+  COMMENT "Compressing the changelog")
+
+# --- The machine-readable copyright file: plumbline's licence and those of
+# the libraries linked into the binary, which the binary itself tells.
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/doc/copyright
+  COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:plumbline> -DNM=${CMAKE_NM}
+    "-DCONTACT=${PLUMBLINE_CONTACT}" -DIN=${PROJECT_SOURCE_DIR}/doc/copyright.in
+    -DOUT=${PROJECT_BINARY_DIR}/doc/copyright -P ${PROJECT_SOURCE_DIR}/cmake/Copyright.cmake
+  DEPENDS plumbline ${PROJECT_SOURCE_DIR}/doc/copyright.in ${PROJECT_SOURCE_DIR}/cmake/Copyright.cmake
+  COMMENT "Writing the copyright file"
+  VERBATIM)
+
+add_custom_target(plumbline_docs ALL DEPENDS
+  ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  ${PROJECT_BINARY_DIR}/doc/copyright)
+
+# --- What is installed. Three components: `runtime` is what `cmake --install`
+# installs and both packages hold; `debian` and `archive` are only installed
+# into the package they belong to (cmake/CPackProjectConfig.cmake picks them).
+install(TARGETS plumbline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+
+# The Debian package's documentation, and the one lintian tag it overrides.
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME plumbline
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The tarball's: the licence, the copyright file and the README at its top.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_BINARY_DIR}/doc/copyright
+  DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+
+# --- The package, common to both generators. The version is the project's.
 set(CPACK_PACKAGE_NAME plumbline)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "plumbline developers")
-set(CPACK_PACKAGE_CONTACT "plumbline developers")
+set(CPACK_PACKAGE_CONTACT "${PLUMBLINE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "check a requirements table against its roadmap")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -17,13 +72,43 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "COMPLETE that are not Complete, and Complete requirements of no completed\n"
   "milestone. Its exit status (0 consistent, 1 drift, 2 error) is meant for CI\n"
   "jobs and git hooks.")
-set(CPACK_GENERATOR DEB)
+set(CPACK_GENERATOR DEB TGZ)
+# The installed binary is stripped; the one in the build tree keeps its
+# symbols (the copyright file is written from them).
+set(CPACK_STRIP_FILES ON)
+# One package per generator, of the components CPackProjectConfig.cmake names.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
+# --- The Debian package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The dependencies are whatever dpkg-shlibdeps finds the binary linked
 # against; a statically linked binary has none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Read by cpack itself: refuses a .deb whose dependencies could not be
-# computed.
+
+# --- The Debian architecture, in dpkg's names, of the processor the build
+# targets, the target's in a cross build. An unknown processor is left to
+# cpack, which asks dpkg for the build machine's: right for a native build.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_CROSSCOMPILING)
+  message(WARNING "No dpkg architecture known for ${CMAKE_SYSTEM_PROCESSOR}: "
+    "cpack -G DEB would name this machine's; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+endif()
+
+# --- The release tarball: plumbline-VERSION-Linux-PROCESSOR.tar.gz, the
+# target's processor in a cross build (plumbline-0.1.0-Linux-aarch64.tar.gz),
+# with everything under a directory of the same name (CPackProjectConfig.cmake).
+set(CPACK_PACKAGE_FILE_NAME
+  "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+
+# Read by cpack itself: per generator, which components go in, and the
+# refusal of a .deb whose dependencies could not be computed.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
+# After each package, SHA256SUMS beside it lists it and its checksum.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
 include(CPack)

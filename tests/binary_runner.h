@@ -1,6 +1,7 @@
 // Runs a built command in a scratch directory and captures its exit status and
 // the exact bytes it writes, for the black-box tests. The command's standard
 // input is /dev/null; its environment is the test's own unless told otherwise.
+// In a build for another architecture it runs under the build's emulator.
 #ifndef PLUMBLINE_TESTS_BINARY_RUNNER_H_
 #define PLUMBLINE_TESTS_BINARY_RUNNER_H_
 
@@ -62,8 +63,10 @@ inline int brokenPipe() {
   return fds[1];
 }
 
-// The environment the command starts with, as NAME=VALUE entries.
-inline std::vector<std::string> environmentFor(const Invocation& r) {
+// The test's own variables that the command inherits, as NAME=VALUE entries:
+// none when it starts from an empty environment, and never one that the
+// invocation sets itself.
+inline std::vector<std::string> inheritedEnvironmentFor(const Invocation& r) {
   std::vector<std::string> entries;
   auto overridden = [&r](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -77,8 +80,68 @@ inline std::vector<std::string> environmentFor(const Invocation& r) {
       if (!overridden(*e)) entries.emplace_back(*e);
     }
   }
+  return entries;
+}
+
+// The environment the command starts with, as NAME=VALUE entries.
+inline std::vector<std::string> environmentFor(const Invocation& r) {
+  std::vector<std::string> entries = inheritedEnvironmentFor(r);
   entries.insert(entries.end(), r.env.begin(), r.env.end());
   return entries;
+}
+
+// The program that runs the build's binaries, with its options, as words
+// separated by spaces: in a build for another architecture the emulator
+// (qemu-user, from CMAKE_CROSSCOMPILING_EMULATOR), and natively nothing. The
+// kernel runs a foreign binary only through a binfmt handler, which belongs to
+// the whole machine, so the tests name the emulator themselves.
+#ifndef PLUMBLINE_EMULATOR
+#define PLUMBLINE_EMULATOR ""
+#endif
+
+inline std::vector<std::string> emulatorWords() {
+  std::vector<std::string> words;
+  std::istringstream in(PLUMBLINE_EMULATOR);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+inline bool underEmulator() { return !emulatorWords().empty(); }
+
+// What to execute, and the environment to execute it in.
+struct Launch {
+  std::vector<std::string> argv, envp;
+};
+
+// Natively: the invocation's command, then the binary and its arguments, in
+// the environment above. Under the emulator, the emulator comes before the
+// binary, and the variables the invocation sets reach the emulated command
+// through qemu's -E rather than the emulator's own environment, which the
+// emulated command inherits too: a preload library in LD_PRELOAD must be
+// loaded by the command's dynamic loader, not by the emulator's. -E splits
+// its value at commas and cannot set an entry without "=", so such an entry
+// stays in the emulator's environment: qemu passes one with a comma on, and
+// drops one without "=".
+inline Launch launchFor(const Invocation& r, const std::string& binary) {
+  Launch l;
+  l.argv = r.command;
+  const std::vector<std::string> emulator = emulatorWords();
+  if (emulator.empty()) {
+    l.envp = environmentFor(r);
+  } else {
+    l.argv.insert(l.argv.end(), emulator.begin(), emulator.end());
+    l.envp = inheritedEnvironmentFor(r);
+    for (const std::string& e : r.env) {
+      if (e.find('=') == std::string::npos || e.find(',') != std::string::npos) {
+        l.envp.push_back(e);
+      } else {
+        l.argv.insert(l.argv.end(), {"-E", e});
+      }
+    }
+  }
+  l.argv.push_back(binary);
+  l.argv.insert(l.argv.end(), r.args.begin(), r.args.end());
+  return l;
 }
 
 // Runs the command in `dir`; its standard output and standard error go to
@@ -94,15 +157,12 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
 #else
   const std::string binary = r.binary;
 #endif
-  std::vector<std::string> words = r.command;
-  words.push_back(binary);
-  words.insert(words.end(), r.args.begin(), r.args.end());
+  Launch launch = launchFor(r, binary);
   std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& w : launch.argv) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> entries = environmentFor(r);
   std::vector<char*> envp;
-  for (std::string& e : entries) envp.push_back(e.data());
+  for (std::string& e : launch.envp) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = fork();

@@ -196,6 +196,8 @@ bool isStartUp(const std::string& call) {
 
 TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+  if (underEmulator())
+    GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
   const std::string strace = findStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   Invocation probe;

@@ -51,8 +51,8 @@ inline constexpr std::size_t kMaxPatternGroups = 4;
 inline bool matchPattern(const RE2& re, std::string_view text, std::size_t from,
                          std::span<std::string_view> groups = {}) {
   re2::StringPiece pieces[kMaxPatternGroups];
-  const int n = static_cast<int>(groups.size() < kMaxPatternGroups ? groups.size()
-                                                                    : kMaxPatternGroups);
+  const int n =
+      static_cast<int>(groups.size() < kMaxPatternGroups ? groups.size() : kMaxPatternGroups);
   if (!re.Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
                 n > 0 ? pieces : nullptr, n)) {
     return false;

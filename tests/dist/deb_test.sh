@@ -1,33 +1,65 @@
 #!/bin/sh
-# deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR: `cpack -G DEB` in the build
-# tree makes one .deb that holds exactly the binary and the man page, whose
-# binary runs, and whose Depends names the package of every shared library
-# the binary needs (none when it is statically linked). Exits with 77
-# (skipped) where Debian's packaging tools are missing.
+# deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR VERSION [EMULATOR]: `cpack -G
+# DEB` in the build tree makes one .deb of the project's version that holds
+# exactly the binary, the man page, the copyright file, the changelog and the
+# lintian override; whose changelog's latest entry is that version; whose
+# copyright file names the licences of the libraries linked into the binary;
+# whose binary runs; whose Architecture and file name are those of the
+# binary's machine; and whose Depends names the package of every shared
+# library the binary needs (none when it is statically linked). EMULATOR, in a
+# build for another architecture, runs the binary: its words separated by
+# spaces. Exits with 77 (skipped) where Debian's packaging tools are missing.
 set -eu
-cpack=$1 build=$2 binary=$3 source=$4
-for tool in dpkg-deb dpkg-shlibdeps dpkg file readelf ldd; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: no $tool"; exit 77; }
-done
+cpack=$1 build=$2 binary=$3 source=$4 version=$5 emulator=${6:-}
+. "$(dirname "$0")/package_lib.sh"
+need dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; fail "cpack -G DEB failed"; }
-set -- "$out"/*.deb
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack made $# packages"; fi
-deb=$1
+make_deb "$cpack" "$build" "$out"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
 [ "$files" = "./usr/bin/plumbline
-./usr/share/man/man1/plumbline.1" ] || fail "the package holds: $files"
+./usr/share/doc/plumbline/changelog.gz
+./usr/share/doc/plumbline/copyright
+./usr/share/lintian/overrides/plumbline
+./usr/share/man/man1/plumbline.1.gz" ] || fail "the package holds: $files"
 
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "the package's version is $(dpkg-deb -f "$deb" Version), the project's $version"
 dpkg-deb -x "$deb" "$out/root"
-got=$(cd "$source/examples/consistent" && "$out/root/usr/bin/plumbline") ||
+doc=$out/root/usr/share/doc/plumbline
+gzip -dc "$doc/changelog.gz" >"$out/changelog"
+logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
+[ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the project is $version"
+
+# The copyright file names plumbline's licence and RE2's always, abseil's
+# exactly when the (unstripped) binary holds abseil's code.
+grep -q '^License: Expat and BSD-3-clause and ' "$doc/copyright" ||
+  fail "the copyright file does not name Expat and RE2's BSD-3-clause first"
+if nm "$binary" | grep -q 4absl; then
+  grep -q '^License: Apache-2\.0$' "$doc/copyright" || fail "abseil is linked, its licence not named"
+else
+  ! grep -qi 'abseil\|Apache' "$doc/copyright" || fail "abseil is not linked, yet the copyright file names it"
+fi
+
+got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline") ||
   fail "the packaged binary gave status $? on examples/consistent"
 [ "$got" = "✓ 4 requirements consistent with roadmap" ] ||
   fail "the packaged binary printed: $got"
+
+# The architecture is the one the packaged binary is built for, in dpkg's
+# name, in the control file and in the file name alike.
+machine=$(readelf -h "$out/root/usr/bin/plumbline" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  AArch64) arch=arm64 ;;
+  "Advanced Micro Devices X86-64") arch=amd64 ;;
+  *) fail "a binary for $machine, which this test knows no dpkg architecture of" ;;
+esac
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  fail "Architecture: $(dpkg-deb -f "$deb" Architecture), for a binary for $machine"
+name=$(dpkg-deb -f "$deb" Package)_$(dpkg-deb -f "$deb" Version)_$arch.deb
+[ "${deb##*/}" = "$name" ] || fail "the package is named ${deb##*/}, not $name"
+echo "Architecture: $arch, for a binary for $machine"
 
 # The names in Depends, one a line, without versions or alternatives.
 depends=$(dpkg-deb -f "$deb" Depends |

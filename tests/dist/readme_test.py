@@ -2,8 +2,12 @@
 """Checks that what the README shows is what the built command does.
 
 Usage:
-  readme_test.py examples SOURCE_DIR BINARY
-  readme_test.py hook SOURCE_DIR BINARY
+  readme_test.py examples SOURCE_DIR BINARY [EMULATOR]
+  readme_test.py hook SOURCE_DIR BINARY [EMULATOR]
+
+EMULATOR, in a build for another architecture, is the program that runs its
+binaries with its options, as words separated by spaces; BINARY is started
+through it.
 
 A checked block of README.md is a fenced code block right after a marker line
 "<!-- checked: KIND -->", blank lines between them allowed:
@@ -71,7 +75,7 @@ def check_file(source_dir, where, path, block):
         raise Failure(f"README.md:{where}: the block differs from {path}")
 
 
-def run_session(source_dir, binary, where, block):
+def run_session(source_dir, command, where, block):
     """Runs the session; returns the statuses that it shows with echo $?."""
     cwd = source_dir
     shown_statuses = []
@@ -100,7 +104,7 @@ def run_session(source_dir, binary, where, block):
             while i < len(block) and not block[i].startswith("$ "):
                 shown.append(block[i])
                 i += 1
-            r = subprocess.run([binary] + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
+            r = subprocess.run(command + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
                                capture_output=True)
             status = r.returncode
             if (r.stderr if status == 0 else r.stdout) != b"":
@@ -116,14 +120,14 @@ def run_session(source_dir, binary, where, block):
     return shown_statuses
 
 
-def check_examples(source_dir, binary):
+def check_examples(source_dir, command):
     statuses = set()
     checked = 0
     for where, kind, block in checked_blocks(os.path.join(source_dir, "README.md")):
         if kind.startswith("file "):
             check_file(source_dir, where, kind[len("file "):], block)
         elif kind == "session":
-            statuses.update(run_session(source_dir, binary, where, block))
+            statuses.update(run_session(source_dir, command, where, block))
         elif kind == "pre-commit hook":
             continue  # the hook check runs it
         else:
@@ -143,7 +147,7 @@ def git(repo, *args, check=True):
     return r
 
 
-def check_hook(source_dir, binary):
+def check_hook(source_dir, command):
     if shutil.which("git") is None:
         print("SKIP: git is not installed")
         sys.exit(77)
@@ -155,7 +159,15 @@ def check_hook(source_dir, binary):
     with tempfile.TemporaryDirectory() as tmp:
         bindir, repo = os.path.join(tmp, "bin"), os.path.join(tmp, "repo")
         os.mkdir(bindir)
-        os.symlink(binary, os.path.join(bindir, "plumbline"))
+        plumbline = os.path.join(bindir, "plumbline")
+        if len(command) == 1:
+            os.symlink(command[0], plumbline)
+        else:
+            # The hook runs `plumbline` by name: under an emulator, a script
+            # that starts the binary through it.
+            with open(plumbline, "w", encoding="utf-8") as f:
+                f.write(f'#!/bin/sh\nexec {shlex.join(command)} "$@"\n')
+            os.chmod(plumbline, 0o755)
         os.environ["PATH"] = bindir + os.pathsep + os.environ["PATH"]
         os.environ["HOME"] = tmp
         os.environ["GIT_CONFIG_NOSYSTEM"] = "1"
@@ -188,11 +200,12 @@ def check_hook(source_dir, binary):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("examples", "hook"):
+    if len(sys.argv) not in (4, 5) or sys.argv[1] not in ("examples", "hook"):
         sys.exit(__doc__)
-    _, what, source_dir, binary = sys.argv
+    what, source_dir, binary = sys.argv[1:4]
+    command = (sys.argv[4].split() if len(sys.argv) == 5 else []) + [binary]
     try:
-        (check_examples if what == "examples" else check_hook)(source_dir, binary)
+        (check_examples if what == "examples" else check_hook)(source_dir, command)
     except Failure as e:
         print(f"FAIL: {e}")
         sys.exit(1)
