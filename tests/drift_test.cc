@@ -88,14 +88,19 @@ TEST(JudgeRow, AppliesTheDriftRules) {
   }
 }
 
+// The report's lines, in its order.
+Strings linesOf(const driftReport& report) {
+  Strings lines;
+  for (std::size_t i = 0; i < report.size(); ++i) lines.push_back(driftLine(report, i));
+  return lines;
+}
+
 // The report of entries added in this order, sorted.
 Strings sortedLines(const std::vector<std::pair<std::string, driftDirection>>& entries) {
   driftReport report;
   for (const auto& [id, dir] : entries) report.add(id, dir);
   report.sort();
-  Strings lines;
-  for (std::size_t i = 0; i < report.size(); ++i) lines.push_back(driftLine(report, i));
-  return lines;
+  return linesOf(report);
 }
 
 constexpr driftDirection kForward = driftDirection::forward;
@@ -201,12 +206,6 @@ TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
     }
     EXPECT_EQ(sortedLines(entries), expected) << extra;
   }
-}
-
-Strings linesOf(const driftReport& report) {
-  Strings lines;
-  for (std::size_t i = 0; i < report.size(); ++i) lines.push_back(driftLine(report, i));
-  return lines;
 }
 
 class VerifyTest : public ::testing::Test {

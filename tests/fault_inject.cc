@@ -192,49 +192,37 @@ int openCommon(const char* path, Call call) {
 
 }  // namespace
 
+// Declares `mode`: the optional third argument of the open calls, there only
+// when `flags` create a file, or 0. A macro, since only the variadic function
+// itself may read its arguments.
+#define OPTIONAL_MODE(flags, mode) \
+  mode_t mode = 0;                 \
+  if (needsMode(flags)) {          \
+    va_list ap;                    \
+    va_start(ap, flags);           \
+    mode = va_arg(ap, mode_t);     \
+    va_end(ap);                    \
+  }
+
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (needsMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  OPTIONAL_MODE(flags, mode);
   return openCommon(path, [&] { return real.open(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (needsMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  OPTIONAL_MODE(flags, mode);
   return openCommon(path, [&] { return real.open64(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (needsMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  OPTIONAL_MODE(flags, mode);
   return openCommon(path, [&] { return real.openat(dirfd, path, flags, mode); });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (needsMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  OPTIONAL_MODE(flags, mode);
   return openCommon(path, [&] { return real.openat64(dirfd, path, flags, mode); });
 }
 

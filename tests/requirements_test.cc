@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <optional>
-#include <random>
 #include <string>
 
+#include "line_pieces.h"
 #include "line_reader.h"
 #include "temp_dir.h"
 
@@ -195,50 +194,34 @@ TEST(ParseRequirements, ErrorsDropTheRowsReadSoFar) {
   EXPECT_TRUE(got.rows.empty());
 }
 
-// Lines made from the pieces of requirement rows, each piece mostly one of the
-// right choices and sometimes a wrong one, so that many lines qualify and many
-// miss by one piece.
-std::string generatedRow(std::mt19937& random) {
-  using Choices = std::initializer_list<const char*>;
-  auto pick = [&](Choices choices) {
-    return std::string(
-        choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)]);
-  };
-  auto piece = [&](Choices right, Choices wrong) {
-    return std::uniform_int_distribution<int>(0, 99)(random) < 93 ? pick(right) : pick(wrong);
-  };
-  auto spaces = [&] {
-    std::string s;
-    for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) {
-      s += "\t\n\f\r "[std::uniform_int_distribution<int>(0, 4)(random)];
-    }
-    return s;
-  };
+// Lines made from the pieces of requirement rows.
+std::string generatedRow(linePieces& g) {
+  auto spaces = [&] { return g.spaces("\t\n\f\r ", 3); };
   auto cell = [&] {
-    return pick({"", " ", "x", " Parse input ", "v0.1", " a\\", "`a", "\xff", "\xc2\xa0", "*",
-                 "Complete", "\xe2\x80\x94", "\r", "\v", "\n"});
+    return g.pick({"", " ", "x", " Parse input ", "v0.1", " a\\", "`a", "\xff", "\xc2\xa0", "*",
+                   "Complete", "\xe2\x80\x94", "\r", "\v", "\n"});
   };
-  std::string line = piece({"|"}, {" |", "\xef\xbb\xbf|", "x|", ""}) + spaces();
-  line += piece({"REQ-", "req-", "Req-"}, {"REQ", "RE Q-", "REQ_", "**REQ-", "REQ\xc2\xa0-"});
-  line += piece({"1", "42", "007", "1234567890123"}, {"", "7a", " 7", "\xd9\xa1"}) + spaces();
-  line += piece({"|"}, {"", "\\", "\v|", "\xc2\xa0|"});
-  for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) line += cell() + "|";
-  line += spaces() + cell() + spaces() + piece({"|"}, {"", "||", "x"}) + spaces();
-  line += piece({"", "*", "**"}, {"***", " *", "~~", "_", "\xe2\x9c\x85 "});
-  line += piece({"Complete", "Pending", "COMPLETE", "pending", "cOmPlEtE"},
-                {"Complet", "Pend\xc4\xb1ng", "In progress", "Compl\xe9te"});
-  line += piece({"", "*", "**", "***", " review", "d in v0.2", "x", "\xa0"}, {" |x", "`a|b`"});
-  line += piece({"|"}, {"", "| |", "|x", "||"}) + spaces();
-  line += piece({""}, {"\v", "\xc2\xa0", "x", "|"});
+  std::string line = g.piece({"|"}, {" |", "\xef\xbb\xbf|", "x|", ""}) + spaces();
+  line += g.piece({"REQ-", "req-", "Req-"}, {"REQ", "RE Q-", "REQ_", "**REQ-", "REQ\xc2\xa0-"});
+  line += g.piece({"1", "42", "007", "1234567890123"}, {"", "7a", " 7", "\xd9\xa1"}) + spaces();
+  line += g.piece({"|"}, {"", "\\", "\v|", "\xc2\xa0|"});
+  for (int n = g.upTo(3); n > 0; --n) line += cell() + "|";
+  line += spaces() + cell() + spaces() + g.piece({"|"}, {"", "||", "x"}) + spaces();
+  line += g.piece({"", "*", "**"}, {"***", " *", "~~", "_", "\xe2\x9c\x85 "});
+  line += g.piece({"Complete", "Pending", "COMPLETE", "pending", "cOmPlEtE"},
+                  {"Complet", "Pend\xc4\xb1ng", "In progress", "Compl\xe9te"});
+  line += g.piece({"", "*", "**", "***", " review", "d in v0.2", "x", "\xa0"}, {" |x", "`a|b`"});
+  line += g.piece({"|"}, {"", "| |", "|x", "||"}) + spaces();
+  line += g.piece({""}, {"\v", "\xc2\xa0", "x", "|"});
   return line;
 }
 
 TEST(RequirementRow, TheHandCheckAgreesWithRe2OnGeneratedLines) {
-  std::mt19937 random(20240601);
+  linePieces pieces(20240601);
   std::size_t rows = 0;
   const std::size_t lines = 100000;
   for (std::size_t i = 0; i < lines; ++i) {
-    const std::string line = generatedRow(random);
+    const std::string line = generatedRow(pieces);
     const std::optional<reqRow> want = captureRequirementRow(line);
     ASSERT_EQ(matchRequirementRow(line), want) << line;
     rows += want.has_value();

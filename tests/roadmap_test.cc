@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <string>
 
+#include "line_pieces.h"
 #include "line_reader.h"
 #include "temp_dir.h"
 
@@ -97,50 +97,34 @@ TEST(MilestoneHeading, OtherLinesGiveNothing) {
   }
 }
 
-// Lines made from the pieces of milestone headings, each piece mostly one of
-// the right choices and sometimes a wrong one, with several dashes,
-// asterisks, whitespace and words after the colon, so that many lines
-// qualify and many miss by one piece.
-std::string generatedHeading(std::mt19937& random) {
-  using Choices = std::initializer_list<const char*>;
-  auto pick = [&](Choices choices) {
-    return std::string(
-        choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)]);
-  };
-  auto piece = [&](Choices right, Choices wrong) {
-    return std::uniform_int_distribution<int>(0, 99)(random) < 93 ? pick(right) : pick(wrong);
-  };
-  auto spaces = [&] {
-    std::string s;
-    for (int n = std::uniform_int_distribution<int>(0, 2)(random); n > 0; --n) {
-      s += "\t\f\r "[std::uniform_int_distribution<int>(0, 3)(random)];
-    }
-    return s;
-  };
-  std::string line = piece({"##"}, {"#", "###", " ##"}) + spaces() + piece({""}, {"\v"});
-  line += piece({"Milestone"}, {"milestone", "Milestones"});
-  line += piece({" ", "\t", "  "}, {"", "\v", "\xc2\xa0"});
-  line += piece({"v0.1", "v0.12", "v0.03"}, {"v0.", "v1.2", "V0.1", "v0.1.2", "v0.1 "});
-  line += piece({":"}, {"", " :"});
+// Lines made from the pieces of milestone headings, with several dashes,
+// asterisks, whitespace and words after the colon.
+std::string generatedHeading(linePieces& g) {
+  auto spaces = [&] { return g.spaces("\t\f\r ", 2); };
+  std::string line = g.piece({"##"}, {"#", "###", " ##"}) + spaces() + g.piece({""}, {"\v"});
+  line += g.piece({"Milestone"}, {"milestone", "Milestones"});
+  line += g.piece({" ", "\t", "  "}, {"", "\v", "\xc2\xa0"});
+  line += g.piece({"v0.1", "v0.12", "v0.03"}, {"v0.", "v1.2", "V0.1", "v0.1.2", "v0.1 "});
+  line += g.piece({":"}, {"", " :"});
   // Stretches that each come near the pattern's tail: text, a dash,
   // whitespace, asterisks, text, the word, text.
-  for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) {
-    line += pick({"", " Parser ", "a: b ", "*", "COMPLETE ", "\xff", "\n"});
-    line += piece({DASH}, {"\xe2\x80\x93", "\xe2\x80", "-"}) + spaces();
-    line += pick({"", "", "*", "**", "***", "~~", "`"});
-    line += pick({"", "", " ", "\xe2\x9c\x85 ", "in progress ", "*", "x", "NOT "});
-    line += piece({"COMPLETE"}, {"xCOMPLETE", "COMPLETE_", "COMPLETED", "Complete", "COMPLET"});
-    line += pick({"", "", "**", " (shipped)", ".", "*x", "_", "2"});
+  for (int n = g.upTo(3); n > 0; --n) {
+    line += g.pick({"", " Parser ", "a: b ", "*", "COMPLETE ", "\xff", "\n"});
+    line += g.piece({DASH}, {"\xe2\x80\x93", "\xe2\x80", "-"}) + spaces();
+    line += g.pick({"", "", "*", "**", "***", "~~", "`"});
+    line += g.pick({"", "", " ", "\xe2\x9c\x85 ", "in progress ", "*", "x", "NOT "});
+    line += g.piece({"COMPLETE"}, {"xCOMPLETE", "COMPLETE_", "COMPLETED", "Complete", "COMPLET"});
+    line += g.pick({"", "", "**", " (shipped)", ".", "*x", "_", "2"});
   }
   return line;
 }
 
 TEST(MilestoneHeading, TheHandCheckAgreesWithRe2OnGeneratedLines) {
-  std::mt19937 random(20241220);
+  linePieces pieces(20241220);
   std::size_t headings = 0;
   const std::size_t lines = 100000;
   for (std::size_t i = 0; i < lines; ++i) {
-    const std::string line = generatedHeading(random);
+    const std::string line = generatedHeading(pieces);
     const std::optional<std::string_view> want = captureMilestoneHeading(line);
     ASSERT_EQ(matchMilestoneHeading(line), want) << line;
     headings += want.has_value();

@@ -195,11 +195,12 @@ constexpr char kReverseTail[] =
 static_assert(2 + driftEntry::kMaxPackedIdBytes + sizeof(kReverseTail) - 1 <=
               driftReport::kMaxPackedLineBytes);
 
-}  // namespace
-
+// What follows the identifier in a drift line.
 std::string_view driftLineTail(driftDirection dir) {
   return dir == driftDirection::forward ? kForwardTail : kReverseTail;
 }
+
+}  // namespace
 
 // The tails are copied with their sizes known here, which the compiler turns
 // into a few wide moves instead of a call.

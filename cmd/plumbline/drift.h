@@ -95,12 +95,9 @@ class driftReport {
   std::uint64_t varyingBits_ = 0;      // the bits in which a later one differs from it
 };
 
-// What follows the identifier in a drift line: ": status=Pending,
-// expected=Complete (direction=forward)" or ": status=Complete,
+// Drift line i as one text, without a line feed: "  ID: status=Pending,
+// expected=Complete (direction=forward)" or "  ID: status=Complete,
 // expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
-std::string_view driftLineTail(driftDirection dir);
-
-// Drift line i as one text, "  ID" and its tail, without a line feed.
 std::string driftLine(const driftReport& report, std::size_t i);
 
 // The next milestone version token in `phase` at or after offset `from`, as

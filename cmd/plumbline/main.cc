@@ -89,7 +89,6 @@ class bufferedOutput {
 void writeReport(const plumbline::driftReport& drift) {
   bufferedOutput out(STDERR_FILENO);
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
-  plumbline::driftReport::idScratch scratch;
   for (std::size_t i = 0; i < drift.size(); ++i) {
     if (drift.packed(i)) {
       char* at = out.room(plumbline::driftReport::kMaxPackedLineBytes + 1);
@@ -98,9 +97,8 @@ void writeReport(const plumbline::driftReport& drift) {
       out.commit(n + 1);
       continue;
     }
-    out.append("  ");
-    out.append(drift.id(i, scratch));
-    out.append(plumbline::driftLineTail(drift.direction(i)));
+    // An identifier of another shape, rare and perhaps long: one string.
+    out.append(plumbline::driftLine(drift, i));
     out.append("\n");
   }
   out.flush();

@@ -1,0 +1,45 @@
+// Random lines put together from pieces, for holding a matcher written by hand
+// to RE2 on many lines: each piece is mostly one of the right choices and
+// sometimes a wrong one, so that many lines qualify and many miss by one piece.
+#ifndef PLUMBLINE_TESTS_LINE_PIECES_H_
+#define PLUMBLINE_TESTS_LINE_PIECES_H_
+
+#include <cstddef>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <string_view>
+
+class linePieces {
+ public:
+  using Choices = std::initializer_list<const char*>;
+
+  explicit linePieces(unsigned seed) : random_(seed) {}
+
+  // A number from 0 to `most`.
+  int upTo(int most) { return std::uniform_int_distribution<int>(0, most)(random_); }
+
+  // One of `choices`.
+  std::string pick(Choices choices) {
+    const std::size_t i =
+        std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_);
+    return choices.begin()[i];
+  }
+
+  // One of `right` 93 times in 100, one of `wrong` otherwise.
+  std::string piece(Choices right, Choices wrong) {
+    return upTo(99) < 93 ? pick(right) : pick(wrong);
+  }
+
+  // Up to `most` bytes, each one of `bytes`.
+  std::string spaces(std::string_view bytes, int most) {
+    std::string s;
+    for (int n = upTo(most); n > 0; --n) s += bytes[upTo(static_cast<int>(bytes.size()) - 1)];
+    return s;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+#endif  // PLUMBLINE_TESTS_LINE_PIECES_H_
