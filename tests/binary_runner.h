@@ -158,6 +158,7 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   const std::string binary = r.binary;
 #endif
   Launch launch = launchFor(r, binary);
+  const bool emulated = underEmulator();
   std::vector<char*> argv;
   for (std::string& w : launch.argv) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -189,6 +190,10 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
     if (r.user >= 0) {
       const auto id = static_cast<uid_t>(r.user);
       if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(97);
+      // Natively the kernel refuses to execute a binary that this user cannot
+      // reach; under the emulator it is the emulator that is executed, and it
+      // then fails to read the binary. Both are the same failure.
+      if (emulated && access(binary.c_str(), R_OK) != 0) _exit(98);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(98);
