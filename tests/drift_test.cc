@@ -61,7 +61,10 @@ TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
 }
 
 TEST(JudgeRow, AppliesTheDriftRules) {
-  const completedMilestones completed = {"v0.1", "v0.3"};
+  // Versions of 15 digits and fewer are looked up as words, longer ones as
+  // text; the roadmap may also give a version that no phase token can equal.
+  const completedMilestones completed = {
+      "v0.1", "v0.3", "v0.123456789012345", "v0.1234567890123456", "v0.7x", "w0.5"};
   struct Case {
     std::string phase, status;
     std::string dir;  // empty: consistent
@@ -80,11 +83,22 @@ TEST(JudgeRow, AppliesTheDriftRules) {
       {"v0.10", "Complete", "reverse"},
       {"v0.10", "Pending", ""},
       {"v0.01", "Pending", ""},
+      {"v0.123456789012345", "Pending", "forward"},
+      {"v0.12345678901234", "Complete", "reverse"},
+      {"v0.1234567890123456", "Pending", "forward"},
+      {"v0.123456789012345 v0.1234567890123456", "Complete", ""},
+      {"v0.12345678901234567", "Complete", "reverse"},
+      {"v0.0123456789012345", "Complete", "reverse"},
+      {"v0.7x", "Complete", "reverse"},
+      {"v0.5", "Complete", "reverse"},
   };
+  const completedVersions versions(completed);
   for (const Case& c : cases) {
-    const auto dir = judgeRow({"REQ-1", c.phase, c.status}, completed);
-    const std::string got = !dir ? "" : *dir == driftDirection::forward ? "forward" : "reverse";
-    EXPECT_EQ(got, c.dir) << c.phase << " " << c.status;
+    for (const auto dir : {judgeRow({"REQ-1", c.phase, c.status}, completed),
+                           judgeRow({"REQ-1", c.phase, c.status}, versions)}) {
+      const std::string got = !dir ? "" : *dir == driftDirection::forward ? "forward" : "reverse";
+      EXPECT_EQ(got, c.dir) << c.phase << " " << c.status;
+    }
   }
 }
 
@@ -188,10 +202,11 @@ TEST(DriftReport, EveryUpperCaseLetterSortsBeforeItsLowerCase) {
 
 // More than 16 lines, so that the sort cannot be stable by accident (a
 // library may sort that few by insertion): lines with the same identifier
-// keep their order, with packed identifiers only and with others among them.
+// keep their order, with packed identifiers that differ in few bits, with
+// one that makes them differ in many, and with others among them.
 TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
   const char* const ids[] = {"REQ-2", "REQ-10", "REQ-2", "req-2", "REQ-10", "REQ-2"};
-  for (const std::string extra : {"", "REQ-123456789012345678"}) {
+  for (const std::string extra : {"", "req-99999999999999", "REQ-123456789012345678"}) {
     std::vector<std::pair<std::string, driftDirection>> entries;
     for (int i = 0; i < 40; ++i) {
       const std::string id = !extra.empty() && i % 9 == 4 ? extra : ids[i % 6];

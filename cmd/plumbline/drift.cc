@@ -42,23 +42,64 @@ std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from)
   return {};
 }
 
+namespace {
+
+constexpr std::size_t kVersionPrefixBytes = 3;  // v0.
+constexpr std::size_t kMaxWordDigits = 15;
+
+// The word of a version token (v0. and its digits), or nothing when it has
+// more than kMaxWordDigits digits.
+std::optional<std::uint64_t> versionWord(std::string_view version) {
+  if (version.size() - kVersionPrefixBytes > kMaxWordDigits) return std::nullopt;
+  std::uint64_t word = 0;
+  for (std::size_t i = kVersionPrefixBytes; i < version.size(); ++i) {
+    word = word << 4 | static_cast<std::uint64_t>(version[i] - '0' + 1);
+  }
+  return word;
+}
+
+// Whether `version` is exactly a token as nextMilestoneVersion() finds them.
+bool isVersionToken(std::string_view version) {
+  std::size_t from = 0;
+  return nextMilestoneVersion(version, from) == version;
+}
+
+}  // namespace
+
+completedVersions::completedVersions(const completedMilestones& completed) : all_(completed) {
+  for (const std::string& version : completed) {
+    if (!isVersionToken(version)) continue;  // never named by a row
+    if (const auto word = versionWord(version)) words_.push_back(*word);
+  }
+  std::sort(words_.begin(), words_.end());
+}
+
+bool completedVersions::contains(std::string_view version) const {
+  if (const auto word = versionWord(version)) {
+    return std::binary_search(words_.begin(), words_.end(), *word);
+  }
+  return all_.contains(std::string(version));
+}
+
 // A version that appears twice is looked up twice, which changes nothing: the
 // row names a completed milestone as soon as one of its versions is found.
-std::optional<driftDirection> judgeRow(const reqRowView& row,
-                                       const completedMilestones& completed) {
+std::optional<driftDirection> judgeRow(const reqRowView& row, const completedVersions& completed) {
   bool namesCompleted = false;
   std::size_t from = 0;
-  std::string key;
   while (!namesCompleted) {
     const std::string_view version = nextMilestoneVersion(row.phase, from);
     if (version.empty()) break;
-    key.assign(version);
-    namesCompleted = completed.contains(key);
+    namesCompleted = completed.contains(version);
   }
   const bool isComplete =
       row.status.size() == 8 && std::memcmp(row.status.data(), "Complete", 8) == 0;
   if (namesCompleted == isComplete) return std::nullopt;
   return namesCompleted ? driftDirection::forward : driftDirection::reverse;
+}
+
+std::optional<driftDirection> judgeRow(const reqRowView& row,
+                                       const completedMilestones& completed) {
+  return judgeRow(row, completedVersions(completed));
 }
 
 namespace {
@@ -82,26 +123,87 @@ std::optional<std::uint64_t> packId(std::string_view id) {
   return bits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
 }
 
-std::size_t unpackId(std::uint64_t bits, char* out) {
-  out[0] = (bits >> 62 & 1) != 0 ? 'r' : 'R';
-  out[1] = (bits >> 61 & 1) != 0 ? 'e' : 'E';
-  out[2] = (bits >> 60 & 1) != 0 ? 'q' : 'Q';
-  out[3] = '-';
-  std::size_t n = 4;
-  for (int shift = 56; shift >= 4; shift -= 4) {
-    const auto digit = static_cast<unsigned>(bits >> shift & 15);
-    if (digit == 0) break;
-    out[n++] = static_cast<char>('0' + digit - 1);
-  }
-  return n;
+// The eight bytes of a word as they lie in memory, the lowest first.
+std::uint64_t inMemoryOrder(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+  return word;
 }
 
-// Gives back the radix sort's second array, of `n` entries, which is never
-// zeroed: every element is written before it is read.
+// The eight digits in the four bits each of the low 32 bits of `nibbles`, the
+// first at the top, as eight bytes to store, the first at the lowest address:
+// each nibble spread into a byte of its own, and then its value plus '0' - 1,
+// which makes the digit of a nibble that holds one.
+std::uint64_t digitBytes(std::uint64_t nibbles) {
+  std::uint64_t x = nibbles & 0xFFFFFFFF;
+  x = (x | x << 16) & 0x0000FFFF0000FFFF;
+  x = (x | x << 8) & 0x00FF00FF00FF00FF;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
+  return inMemoryOrder(x) + 0x2F2F2F2F2F2F2F2F;
+}
+
+// Writes the packed identifier of `bits` to `out` and returns its length.
+// Writes kUnpackBytes in all, whatever the length: the digits go as sixteen
+// bytes at once, without a loop.
+constexpr std::size_t kUnpackBytes = 4 + 16;
+std::size_t unpackId(std::uint64_t bits, char* out) {
+  static constexpr char kPrefixes[8][4] = {
+      {'R', 'E', 'Q', '-'}, {'R', 'E', 'q', '-'}, {'R', 'e', 'Q', '-'}, {'R', 'e', 'q', '-'},
+      {'r', 'E', 'Q', '-'}, {'r', 'E', 'q', '-'}, {'r', 'e', 'Q', '-'}, {'r', 'e', 'q', '-'}};
+  std::memcpy(out, kPrefixes[bits >> 60 & 7], 4);
+  // The 14 digit nibbles, 0 after the last, and two more of 0.
+  const std::uint64_t nibbles = (bits >> 4 & ((std::uint64_t{1} << 56) - 1)) << 8;
+  const std::uint64_t first = digitBytes(nibbles >> 32);
+  const std::uint64_t second = digitBytes(nibbles);
+  std::memcpy(out + 4, &first, sizeof(first));
+  std::memcpy(out + 12, &second, sizeof(second));
+  const std::size_t digits = nibbles == 0 ? 0 : 16 - std::countr_zero(nibbles) / 4;
+  return 4 + digits;
+}
+static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
+
+// Gives back the wide radix sort's second array, of `n` entries, which is
+// never zeroed: every element is written before it is read.
 struct spareDeleter {
   std::size_t n;
   void operator()(driftEntry* p) const { largeArrayAllocator<driftEntry>().deallocate(p, n); }
 };
+
+// A stable least significant digit first radix sort of the `n` words at
+// `words` by their `width` bits from bit `low` up, through `spare`, which has
+// room for as many: one pass a digit of up to 11 bits, from one array into the
+// other and back, each pass a scatter after one count for all of them.
+template <class Word>
+void radixSort(Word* words, Word* spare, std::size_t n, int low, int width) {
+  constexpr int kMaxDigitBits = 11;
+  const int passes = (width + kMaxDigitBits - 1) / kMaxDigitBits;
+  const int digitBits = (width + passes - 1) / passes;
+  const Word digitMask = static_cast<Word>((Word{1} << digitBits) - 1);
+  auto digit = [&](Word w, int pass) {
+    return static_cast<std::size_t>(w >> (low + pass * digitBits) & digitMask);
+  };
+  const std::size_t buckets = std::size_t{1} << digitBits;
+  std::vector<std::size_t> counts(static_cast<std::size_t>(passes) * buckets);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int pass = 0; pass < passes; ++pass) ++counts[pass * buckets + digit(words[i], pass)];
+  }
+  Word* from = words;
+  Word* to = spare;
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* count = counts.data() + pass * buckets;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t here = count[b];
+      count[b] = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Word w = from[i];
+      to[count[digit(w, pass)]++] = w;
+    }
+    std::swap(from, to);
+  }
+  if (from != words) std::copy(from, from + n, words);
+}
 
 // The word without its direction: what the packed entries are ordered by.
 std::uint64_t sortKey(driftEntry entry) { return entry.bits & ~driftEntry::kReverse; }
@@ -129,16 +231,27 @@ std::string_view driftReport::idOf(driftEntry entry, idScratch& scratch) const {
 }
 
 std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
-  return idOf(entries_[i], scratch);
+  return idOf(entry(i), scratch);
 }
 
-// With packed identifiers only, the words are ordered as numbers, by a least
-// significant digit first radix sort, which is stable: one pass a digit of up
-// to 11 bits, from the array into a second one and back, each pass a scatter
-// after one count for all of them. Only the bits in which some words differ
-// are sorted on (add() gathers them): with the identifiers of a real table,
-// REQ- in two letter cases and up to seven digits, those are 31 bits, so
-// three passes. Otherwise a merge sort compares the identifiers' bytes.
+driftEntry driftReport::entry(std::size_t i) const {
+  if (!narrow_) return entries_[i];
+  std::uint32_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(entries_.data()) + i * sizeof(word),
+              sizeof(word));
+  const std::uint64_t span = std::uint64_t{word >> 1} << narrowLow_;
+  return {(firstBits_ & ~(varyingBits_ | driftEntry::kReverse)) | span | (word & 1)};
+}
+
+// With packed identifiers only, the words are ordered as numbers, by radix
+// sort on only the bits in which they differ (add() gathers them). With the
+// identifiers of a real table, REQ- in two letter cases and up to seven
+// digits, those are 31 bits, so the words are made narrow first, 32 bits each
+// in the front half of their own memory, and sorted through the back half, so
+// that the sort needs no memory beyond the entries' and moves half the bytes.
+// Otherwise they are sorted as they stand through a second array, or, with an
+// identifier kept whole among them, by a merge sort that compares the
+// identifiers' bytes.
 void driftReport::sort() {
   if (!keptEnds_.empty()) {
     std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
@@ -148,43 +261,44 @@ void driftReport::sort() {
     });
     return;
   }
+  if (!sortNarrow()) sortWide();
+}
+
+bool driftReport::sortNarrow() {
   const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
-  if (varying == 0) return;  // all the same identifier: in order already
+  const int low = varying == 0 ? 1 : std::countr_zero(varying);
+  const int width = varying == 0 ? 0 : 64 - std::countl_zero(varying) - low;
+  if (width > 31) return false;
+  // The span from `low` holds every varying bit: all others are firstBits_'s.
+  varyingBits_ = varying == 0 ? 0 : ((std::uint64_t{1} << width) - 1) << low;
+  const std::size_t n = entries_.size();
+  auto* words = reinterpret_cast<char*>(entries_.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    // Word i goes where entry i/2 was, which has been read by then.
+    const std::uint64_t bits = entries_[i].bits;
+    const auto word = static_cast<std::uint32_t>((bits & varyingBits_) >> low << 1 | (bits & 1));
+    std::memcpy(words + i * sizeof(word), &word, sizeof(word));
+  }
+  narrow_ = true;
+  narrowLow_ = low;
+  if (width == 0) return true;  // all the same identifier: in order already
+  // Through std::uint32_t pointers into the entries' bytes: the sort reads and
+  // writes only words that it, or the loop above, wrote as such.
+  auto* front = reinterpret_cast<std::uint32_t*>(words);
+  radixSort(front, front + n, n, 1, width);
+  return true;
+}
+
+void driftReport::sortWide() {
+  const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
   const int low = std::countr_zero(varying);
   const int width = 64 - std::countl_zero(varying) - low;
-  constexpr int kMaxDigitBits = 11;
-  const int passes = (width + kMaxDigitBits - 1) / kMaxDigitBits;
-  const int digitBits = (width + passes - 1) / passes;
-  const std::uint64_t digitMask = (std::uint64_t{1} << digitBits) - 1;
-  auto digit = [&](driftEntry e, int pass) {
-    return static_cast<std::size_t>(e.bits >> (low + pass * digitBits) & digitMask);
-  };
-
   const std::size_t n = entries_.size();
-  const std::size_t buckets = std::size_t{1} << digitBits;
-  std::vector<std::size_t> counts(static_cast<std::size_t>(passes) * buckets);
-  for (const driftEntry e : entries_) {
-    for (int pass = 0; pass < passes; ++pass) ++counts[pass * buckets + digit(e, pass)];
-  }
-  largeArrayAllocator<driftEntry> allocator;
-  const std::unique_ptr<driftEntry, spareDeleter> spare(allocator.allocate(n), {n});
-  driftEntry* from = entries_.data();
-  driftEntry* to = spare.get();
-  for (int pass = 0; pass < passes; ++pass) {
-    std::size_t* count = counts.data() + pass * buckets;
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-      const std::size_t here = count[b];
-      count[b] = at;
-      at += here;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const driftEntry e = from[i];
-      to[count[digit(e, pass)]++] = e;
-    }
-    std::swap(from, to);
-  }
-  if (from != entries_.data()) std::copy(from, from + n, entries_.data());
+  const std::unique_ptr<driftEntry, spareDeleter> spare(
+      largeArrayAllocator<driftEntry>().allocate(n), {n});
+  static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
+  radixSort(reinterpret_cast<std::uint64_t*>(entries_.data()),
+            reinterpret_cast<std::uint64_t*>(spare.get()), n, low, width);
 }
 
 namespace {
@@ -192,7 +306,8 @@ namespace {
 constexpr char kForwardTail[] = ": status=Pending, expected=Complete (direction=forward)";
 constexpr char kReverseTail[] =
     ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
-static_assert(2 + driftEntry::kMaxPackedIdBytes + sizeof(kReverseTail) - 1 <=
+static_assert(2 + std::max(driftEntry::kMaxPackedIdBytes + sizeof(kReverseTail) - 1,
+                           kUnpackBytes) <=
               driftReport::kMaxPackedLineBytes);
 
 // What follows the identifier in a drift line.
@@ -205,7 +320,7 @@ std::string_view driftLineTail(driftDirection dir) {
 // The tails are copied with their sizes known here, which the compiler turns
 // into a few wide moves instead of a call.
 std::size_t driftReport::writePackedLine(std::size_t i, char* out) const {
-  const driftEntry e = entries_[i];
+  const driftEntry e = entry(i);
   out[0] = ' ';
   out[1] = ' ';
   std::size_t n = 2 + unpackId(e.bits, out + 2);
@@ -236,10 +351,11 @@ verifyResult verify(const std::string& roadmapPath, const std::string& requireme
   }
   if (table.rows.empty()) return {{}, 0, "no REQ rows found in " + requirementsPath};
 
+  const completedVersions completed(roadmap.milestones);
   driftReport drift;
   drift.reserve(table.rows.size());
   for (const reqRowView row : table.rows) {
-    if (const auto dir = judgeRow(row, roadmap.milestones)) drift.add(row.id, *dir);
+    if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
   }
   const std::size_t consistent = table.rows.size() - drift.size();
   // The report holds all it needs of the rows, so their memory goes back

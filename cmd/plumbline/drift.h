@@ -71,24 +71,35 @@ class driftReport {
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  driftDirection direction(std::size_t i) const { return entries_[i].dir(); }
+  driftDirection direction(std::size_t i) const { return entry(i).dir(); }
 
   // The identifier of entry i: unpacked into `scratch`, or a view of the
-  // report's own bytes, valid as long as the report.
-  using idScratch = char[driftEntry::kMaxPackedIdBytes];
+  // report's own bytes, valid as long as the report. The scratch has room to
+  // spare, which unpacking uses to write whole words.
+  using idScratch = char[driftEntry::kMaxPackedIdBytes + 8];
   std::string_view id(std::size_t i, idScratch& scratch) const;
 
   // Whether the identifier of entry i is packed, and if so its drift line
   // (as driftLine() makes it, without a line feed) written straight to `out`,
   // which has room for kMaxPackedLineBytes; returns the line's length.
   static constexpr std::size_t kMaxPackedLineBytes = 128;
-  bool packed(std::size_t i) const { return entries_[i].packed(); }
+  bool packed(std::size_t i) const { return entry(i).packed(); }
   std::size_t writePackedLine(std::size_t i, char* out) const;
 
  private:
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
 
+  driftEntry entry(std::size_t i) const;
+  void sortWide();
+  bool sortNarrow();
+
+  // The entries as added, or once sorted, when every identifier is packed and
+  // they differ in no more than 31 bits, narrow: entry i is then the 32-bit
+  // word at byte 4i of the same memory, holding those bits above the
+  // direction, while the other bits are those of firstBits_.
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
+  bool narrow_ = false;
+  int narrowLow_ = 0;                  // the lowest of the bits a narrow word holds
   std::string keptIds_;                // identifiers that are not packed, back to back
   std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
   std::uint64_t firstBits_ = 0;        // the first packed identifier
@@ -107,8 +118,27 @@ std::string driftLine(const driftReport& report, std::size_t i);
 // reqRow::milestoneVersions() without RE2's cost for each one.
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from);
 
+// The completed milestones as the judging of many rows asks for them. A
+// version token with up to 15 digits is looked up as one word among the
+// sorted words of the completed versions, each digit in four bits as its value
+// plus one, so that no string is made or hashed for it; a longer one in the
+// set itself, which must outlive this.
+class completedVersions {
+ public:
+  explicit completedVersions(const completedMilestones& completed);
+
+  // Whether `version`, a token as nextMilestoneVersion() gives it, is one of
+  // the completed milestones.
+  bool contains(std::string_view version) const;
+
+ private:
+  const completedMilestones& all_;
+  std::vector<std::uint64_t> words_;  // sorted
+};
+
 // The direction in which a row drifts, or nothing when it agrees with the
 // roadmap. Its status must be "Complete" or "Pending".
+std::optional<driftDirection> judgeRow(const reqRowView& row, const completedVersions& completed);
 std::optional<driftDirection> judgeRow(const reqRowView& row, const completedMilestones& completed);
 
 struct verifyResult {

@@ -173,7 +173,7 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
       if (end_ - at >= prefix.size() && !holdsAt(data + at, prefix)) continue;
       begin_ = at;
       if (!next(line)) return false;
-      if (line.starts_with(prefix)) return true;
+      if (line.size() >= prefix.size() && holdsAt(line.data(), prefix)) return true;
       from = lfFree = begin_;
       continue;
     }

@@ -73,27 +73,6 @@ void reqRows::push_back(const reqRowView& row) {
   ++size_;
 }
 
-reqRowView reqRows::iterator::operator*() const {
-  const char* at = rows_->blocks_[block_].bytes.get() + at_;
-  std::uint32_t idSize, phaseSize;
-  std::memcpy(&idSize, at, sizeof(idSize));
-  std::memcpy(&phaseSize, at + sizeof(idSize), sizeof(phaseSize));
-  const char* id = at + kHeaderBytes;
-  return reqRowView(std::string_view(id, idSize),
-                    std::string_view(id + idSize, phaseSize & ~kComplete),
-                    (phaseSize & kComplete) != 0 ? "Complete" : "Pending");
-}
-
-reqRows::iterator& reqRows::iterator::operator++() {
-  const reqRowView row = **this;
-  at_ += kHeaderBytes + row.id.size() + row.phase.size();
-  if (at_ == rows_->blocks_[block_].used) {
-    ++block_;
-    at_ = 0;
-  }
-  return *this;
-}
-
 bool operator==(const reqRows& rows, const std::vector<reqRow>& want) {
   if (rows.size() != want.size()) return false;
   auto row = rows.begin();

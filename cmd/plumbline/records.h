@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -149,6 +150,28 @@ class reqRows {
   std::vector<block> blocks_;
   std::size_t size_ = 0;
 };
+
+// In the header, so that a loop over the rows needs no call for each one.
+inline reqRowView reqRows::iterator::operator*() const {
+  const char* at = rows_->blocks_[block_].bytes.get() + at_;
+  std::uint32_t idSize, phaseSize;
+  std::memcpy(&idSize, at, sizeof(idSize));
+  std::memcpy(&phaseSize, at + sizeof(idSize), sizeof(phaseSize));
+  const char* id = at + kHeaderBytes;
+  return reqRowView(std::string_view(id, idSize),
+                    std::string_view(id + idSize, phaseSize & ~kComplete),
+                    (phaseSize & kComplete) != 0 ? "Complete" : "Pending");
+}
+
+inline reqRows::iterator& reqRows::iterator::operator++() {
+  const reqRowView row = **this;
+  at_ += kHeaderBytes + row.id.size() + row.phase.size();
+  if (at_ == rows_->blocks_[block_].used) {
+    ++block_;
+    at_ = 0;
+  }
+  return *this;
+}
 
 }  // namespace plumbline
 

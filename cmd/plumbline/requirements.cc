@@ -117,9 +117,18 @@ struct rowCells {
   std::string_view status;  // the status cell
 };
 
-// The offset of the last bar in line[from, to), or npos.
+// The offset of the last bar in line[from, to), or npos. A cell is mostly
+// short, so the last bytes are looked at in a loop, which is done before a
+// call to memrchr would have started; a long cell is left to memrchr.
 std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
+  constexpr std::size_t kShortCell = 32;
   if (to <= from) return std::string_view::npos;
+  const std::size_t shortFrom = to - from > kShortCell ? to - kShortCell : from;
+  for (std::size_t at = to; at > shortFrom; --at) {
+    if (line[at - 1] == '|') return at - 1;
+  }
+  to = shortFrom;
+  if (to == from) return std::string_view::npos;
   const void* bar = memrchr(line.data() + from, '|', to - from);
   return bar == nullptr ? std::string_view::npos
                         : static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
@@ -139,8 +148,11 @@ std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
 // that opens the phase cell, so a row has at least four cells. The identifier cell is whitespace,
 // REQ- in any case, digits and whitespace. The status cell is whitespace, at most two asterisks and
 // then the word: the whitespace and asterisks before it are always all taken, since the word starts
-// with neither. The phase cell may hold anything.
-bool matchCells(std::string_view line, rowCells& cells) {
+// with neither. The phase cell may hold anything. A line as the line reader
+// gives it holds no line feed, so `.` is only checked against one in other
+// text.
+enum class lineFeeds { impossible, possible };
+bool matchCells(std::string_view line, lineFeeds feeds, rowCells& cells) {
   if (line.size() < 2 || line[0] != '|') return false;
   std::size_t statusEnd = line.size();  // then the last bar
   while (statusEnd > 1 && isPatternSpace(line[statusEnd - 1])) --statusEnd;
@@ -148,7 +160,9 @@ bool matchCells(std::string_view line, rowCells& cells) {
 
   std::size_t at = 1;
   while (isPatternSpace(line[at])) ++at;
-  if (!startsWithFolded(line.substr(at), "req-")) return false;
+  if (!startsWithFolded(std::string_view(line.data() + at, line.size() - at), "req-")) {
+    return false;
+  }
   at += 4;
   const std::size_t digits = at;
   while (at < line.size() && isDigit(line[at])) ++at;
@@ -164,9 +178,16 @@ bool matchCells(std::string_view line, rowCells& cells) {
   const std::size_t phaseBar = lastBar(line, idEnd + 1, statusBar);
   if (phaseBar == std::string_view::npos) return false;
   // `.` takes anything but a line feed, which a line read never holds.
-  if (std::memchr(line.data() + idEnd + 1, '\n', phaseBar - idEnd - 1) != nullptr) return false;
+  if (feeds == lineFeeds::possible &&
+      std::memchr(line.data() + idEnd + 1, '\n', phaseBar - idEnd - 1) != nullptr) {
+    return false;
+  }
 
-  std::string_view status = line.substr(statusBar + 1, statusEnd - statusBar - 1);
+  // Views made by hand: substr() checks its offset, which is known to be good.
+  auto part = [&line](std::size_t begin, std::size_t end) {
+    return std::string_view(line.data() + begin, end - begin);
+  };
+  std::string_view status = part(statusBar + 1, statusEnd);
   while (!status.empty() && isPatternSpace(status.front())) status.remove_prefix(1);
   for (int stars = 0; !status.empty() && status.front() == '*'; ++stars) {
     if (stars == 2) return false;
@@ -175,7 +196,7 @@ bool matchCells(std::string_view line, rowCells& cells) {
   if (!startsWithFolded(status, "complete") && !startsWithFolded(status, "pending")) {
     return false;
   }
-  cells = {line.substr(1, idEnd - 1), line.substr(phaseBar + 1, statusBar - phaseBar - 1), status};
+  cells = {part(1, idEnd), part(phaseBar + 1, statusBar), status};
   return true;
 }
 
@@ -203,7 +224,7 @@ std::optional<reqRow> captureRequirementRow(std::string_view line) {
 
 std::optional<reqRow> matchRequirementRow(std::string_view line) {
   rowCells cells;
-  if (!matchCells(line, cells)) return std::nullopt;
+  if (!matchCells(line, lineFeeds::possible, cells)) return std::nullopt;
   return rowOf(cells).toRow();
 }
 
@@ -213,7 +234,7 @@ requirementsResult parseRequirements(const std::string& path) {
   std::string_view line;
   while (reader.nextWithPrefix("|", line)) {
     rowCells cells;
-    if (matchCells(line, cells)) result.rows.push_back(rowOf(cells));
+    if (matchCells(line, lineFeeds::impossible, cells)) result.rows.push_back(rowOf(cells));
   }
   if (!reader.error().empty()) return {{}, reader.error()};
   return result;
