@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "line_reader.h"
@@ -84,12 +86,6 @@ std::string normalizeStatus(std::string_view status) {
 
 namespace {
 
-std::string_view trimPatternSpace(std::string_view text) {
-  while (!text.empty() && isPatternSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isPatternSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether `text` starts with `word`, ASCII letters in either case; `word` is
 // in lower case.
 bool startsWithFolded(std::string_view text, std::string_view word) {
@@ -112,26 +108,40 @@ bool mayBeRow(std::string_view line) {
 
 // The text of a requirement row's cells, straight from the line.
 struct rowCells {
-  std::string_view id;      // the identifier cell
+  std::string_view id;      // the identifier: REQ- and its digits
   std::string_view phase;   // the phase cell
   std::string_view status;  // the status cell
 };
 
-// The offset of the last bar in line[from, to), or npos. A cell is mostly
-// short, so the last bytes are looked at in a loop, which is done before a
-// call to memrchr would have started; a long cell is left to memrchr.
+// The bytes of `word` that are 0, each marked by its high bit and nothing
+// else marked: the carry of the addition stays within each byte.
+std::uint64_t zeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The offset of the last bar in line[from, to), or npos. Eight bytes at a
+// time, from the end: a cell is mostly short, and a long one is passed over
+// at the speed of a library search, so no call is made for a short one.
 std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
-  constexpr std::size_t kShortCell = 32;
-  if (to <= from) return std::string_view::npos;
-  const std::size_t shortFrom = to - from > kShortCell ? to - kShortCell : from;
-  for (std::size_t at = to; at > shortFrom; --at) {
-    if (line[at - 1] == '|') return at - 1;
+  constexpr std::uint64_t kBars = 0x7C7C7C7C7C7C7C7C;
+  const char* data = line.data();
+  for (; to >= from + 8; to -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + to - 8, sizeof(word));
+    const std::uint64_t bars = zeroBytes(word ^ kBars);
+    if (bars == 0) continue;
+    // The bar at the highest address, whose byte is the highest one in a
+    // word loaded little-endian and the lowest one loaded big-endian.
+    const std::size_t byte = std::endian::native == std::endian::little
+                                 ? static_cast<std::size_t>(63 - std::countl_zero(bars)) / 8
+                                 : 7 - static_cast<std::size_t>(std::countr_zero(bars)) / 8;
+    return to - 8 + byte;
   }
-  to = shortFrom;
-  if (to == from) return std::string_view::npos;
-  const void* bar = memrchr(line.data() + from, '|', to - from);
-  return bar == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
+  for (; to > from; --to) {
+    if (data[to - 1] == '|') return to - 1;
+  }
+  return std::string_view::npos;
 }
 
 // Whether `line` matches reqRowRe, decided by hand in one pass, and if so
@@ -163,10 +173,12 @@ bool matchCells(std::string_view line, lineFeeds feeds, rowCells& cells) {
   if (!startsWithFolded(std::string_view(line.data() + at, line.size() - at), "req-")) {
     return false;
   }
+  const std::size_t idBegin = at;
   at += 4;
   const std::size_t digits = at;
   while (at < line.size() && isDigit(line[at])) ++at;
   if (at == digits) return false;
+  const std::size_t digitsEnd = at;
   while (at < line.size() && isPatternSpace(line[at])) ++at;
   if (at == line.size() || line[at] != '|') return false;
   const std::size_t idEnd = at;
@@ -196,17 +208,17 @@ bool matchCells(std::string_view line, lineFeeds feeds, rowCells& cells) {
   if (!startsWithFolded(status, "complete") && !startsWithFolded(status, "pending")) {
     return false;
   }
-  cells = {part(1, idEnd), part(phaseBar + 1, statusBar), status};
+  cells = {part(idBegin, digitsEnd), part(phaseBar + 1, statusBar), status};
   return true;
 }
 
-// The row of a matching line as views into it: the identifier and the phase
-// without the pattern's whitespace around them, the phase then trimmed as
-// trimSpace does, and the status word in its canonical form.
+// The row of a matching line as views into it: the identifier, the phase
+// trimmed as trimSpace does (which takes the pattern's whitespace around it
+// too, since that is all white space to trimSpace), and the status word in
+// its canonical form.
 reqRowView rowOf(const rowCells& cells) {
   const bool complete = (cells.status.front() | 0x20) == 'c';
-  return reqRowView(trimPatternSpace(cells.id), trimSpace(trimPatternSpace(cells.phase)),
-                    complete ? "Complete" : "Pending");
+  return reqRowView(cells.id, trimSpace(cells.phase), complete ? "Complete" : "Pending");
 }
 
 reqRow makeRow(std::string_view id, std::string_view phase, std::string_view status) {
