@@ -234,15 +234,6 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
   return idOf(entry(i), scratch);
 }
 
-driftEntry driftReport::entry(std::size_t i) const {
-  if (!narrow_) return entries_[i];
-  std::uint32_t word;
-  std::memcpy(&word, reinterpret_cast<const char*>(entries_.data()) + i * sizeof(word),
-              sizeof(word));
-  const std::uint64_t span = std::uint64_t{word >> 1} << narrowLow_;
-  return {(firstBits_ & ~(varyingBits_ | driftEntry::kReverse)) | span | (word & 1)};
-}
-
 // With packed identifiers only, the words are ordered as numbers, by radix
 // sort on only the bits in which they differ (add() gathers them). With the
 // identifiers of a real table, REQ- in two letter cases and up to seven

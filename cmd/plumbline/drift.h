@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,17 @@ class driftReport {
   std::uint64_t firstBits_ = 0;        // the first packed identifier
   std::uint64_t varyingBits_ = 0;      // the bits in which a later one differs from it
 };
+
+// In the header: the report is written an entry at a time.
+inline driftEntry driftReport::entry(std::size_t i) const {
+  if (!narrow_) return entries_[i];
+  std::uint32_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(entries_.data()) + i * sizeof(word),
+              sizeof(word));
+  const std::uint64_t span = std::uint64_t{word >> 1} << narrowLow_;
+  return {(firstBits_ & ~(varyingBits_ | driftEntry::kReverse)) | span | (word & 1)};
+}
+
 
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
 // expected=Complete (direction=forward)" or "  ID: status=Complete,
