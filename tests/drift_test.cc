@@ -144,8 +144,9 @@ TEST(DriftReport, SortsByIdBytesAndFormats) {
 }
 
 // Upper case sorts before lower case letter by letter, whatever the digits;
-// identifiers that cannot be packed (too many digits, other shapes) sort
-// among the others by their bytes too.
+// identifiers that cannot be packed (too many digits, other shapes, a byte
+// next to the digits or beyond ASCII among them) sort among the others by
+// their bytes too.
 TEST(DriftReport, EveryUpperCaseLetterSortsBeforeItsLowerCase) {
   const Strings ids = {"req-0",
                        "REQ-99",
@@ -160,6 +161,10 @@ TEST(DriftReport, EveryUpperCaseLetterSortsBeforeItsLowerCase) {
                        "REQ-",
                        "REQ-999999999999999",
                        "REQ-9a",
+                       "REQ-12:4",
+                       "REQ-1234/",
+                       "REQ-12\xb3"
+                       "4",
                        "R",
                        "S-1",
                        "",
@@ -168,6 +173,10 @@ TEST(DriftReport, EveryUpperCaseLetterSortsBeforeItsLowerCase) {
                         "R",
                         "REQ-",
                         "REQ-0",
+                        "REQ-1234/",
+                        "REQ-12:4",
+                        "REQ-12\xb3"
+                        "4",
                         "REQ-99",
                         "REQ-999999999999999",
                         "REQ-9a",

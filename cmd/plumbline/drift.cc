@@ -104,21 +104,56 @@ std::optional<driftDirection> judgeRow(const reqRowView& row,
 
 namespace {
 
+// The eight bytes at `at`, the one at the lowest address in the lowest bits.
+std::uint64_t loadLowFirst(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof(word));
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+  return word;
+}
+
+// The last `digits` (1 to 8) of the eight bytes at `at` as nibbles, each its
+// value plus one, the last digit in the lowest four bits; or nothing unless
+// they are all digits. Eight bytes at once: the other bytes are made '0', so
+// that none of them can borrow from a digit, and then a byte is a digit
+// exactly when neither adding 0x46 nor subtracting 0x30 sets its high bit
+// (a byte of 0xBA or more, whose sum carries out, has it set by the
+// subtraction).
+std::optional<std::uint64_t> lastDigitNibbles(const char* at, std::size_t digits) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t mask = ~std::uint64_t{0} << (8 * (8 - digits));
+  const std::uint64_t word = (loadLowFirst(at) & mask) | ('0' * kOnes & ~mask);
+  if (((word + 0x46 * kOnes) | (word - '0' * kOnes)) & 0x80 * kOnes) return std::nullopt;
+  // The last digit into the lowest byte, then each byte into a nibble.
+  std::uint64_t x = __builtin_bswap64((word - ('0' - 1) * kOnes) & mask);
+  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+  return (x | x >> 16) & 0xFFFFFFFF;
+}
+
 // The word of an identifier that can be packed, without its direction, or
-// nothing.
+// nothing. An identifier of four to eight digits, the most common, has them
+// checked and packed all at once; others a digit at a time.
 std::optional<std::uint64_t> packId(std::string_view id) {
-  if (id.size() < 4 || id.size() > driftEntry::kMaxPackedIdBytes || id[3] != '-') {
-    return std::nullopt;
-  }
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const char upper = "REQ"[i];
-    if (id[i] != upper && id[i] != (upper | 0x20)) return std::nullopt;
-    bits = bits << 1 | (id[i] == upper ? 0 : 1);
-  }
-  for (std::size_t i = 4; i < id.size(); ++i) {
-    if (!isDigit(id[i])) return std::nullopt;
-    bits = bits << 4 | static_cast<std::uint64_t>(id[i] - '0' + 1);
+  if (id.size() < 4 || id.size() > driftEntry::kMaxPackedIdBytes) return std::nullopt;
+  // REQ- in any letter case: the only bytes that setting the bit of lower
+  // case (0x20) turns into r, e and q are R, r, E, e, Q and q, and '-' has
+  // the bit already. Its bits are those of case, upper first.
+  std::uint32_t prefix = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    prefix |= std::uint32_t{static_cast<unsigned char>(id[i])} << (8 * i);
+  if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return std::nullopt;
+  std::uint64_t bits = (prefix >> 3 & 4) | (prefix >> 12 & 2) | (prefix >> 21 & 1);
+  const std::size_t digits = id.size() - 4;
+  if (digits >= 4 && digits <= 8) {
+    const auto nibbles = lastDigitNibbles(id.data() + id.size() - 8, digits);
+    if (!nibbles) return std::nullopt;
+    bits = bits << (4 * digits) | *nibbles;
+  } else {
+    for (std::size_t i = 4; i < id.size(); ++i) {
+      if (!isDigit(id[i])) return std::nullopt;
+      bits = bits << 4 | static_cast<std::uint64_t>(id[i] - '0' + 1);
+    }
   }
   return bits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
 }

@@ -117,7 +117,6 @@ inline driftEntry driftReport::entry(std::size_t i) const {
   return {(firstBits_ & ~(varyingBits_ | driftEntry::kReverse)) | span | (word & 1)};
 }
 
-
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
 // expected=Complete (direction=forward)" or "  ID: status=Complete,
 // expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
