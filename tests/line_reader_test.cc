@@ -72,6 +72,35 @@ TEST(LineReader, ReadsManyLinesAcrossBufferRefills) {
   EXPECT_EQ(got.lines, want);
 }
 
+// The second document is read through the same memory as the first, and
+// nothing of the first shows through: not its last line, which had no line
+// feed, and not the bytes past the end of the shorter second one.
+TEST(LineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
+  TempDir dir;
+  std::string first;
+  for (int i = 0; i < 40000; ++i) first += "line " + std::to_string(i) + " of the first\n";
+  first += "no line feed";
+  const std::string firstPath = dir.write("first.md", first);
+  const std::string secondPath = dir.write("second.md", "x\r\ny");
+  LineReader::buffer memory;
+  auto readWith = [&memory](const std::string& path) {
+    LineReader reader(path, memory);
+    Read result;
+    std::string_view line;
+    while (reader.next(line)) result.lines.emplace_back(line);
+    result.error = reader.error();
+    return result;
+  };
+  const Read want = readAll(firstPath);
+  EXPECT_EQ(readWith(firstPath).lines, want.lines);
+  char* const bytes = memory.bytes();
+  EXPECT_EQ(readWith(secondPath).lines, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(readWith(dir.path() + "/none").error,
+            "open " + dir.path() + "/none: no such file or directory");
+  EXPECT_EQ(readWith(firstPath).lines, want.lines);
+  EXPECT_EQ(memory.bytes(), bytes);
+}
+
 std::string tooLong(int line) {
   return "line " + std::to_string(line) + " is too long (more than 1048575 bytes)";
 }

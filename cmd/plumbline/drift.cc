@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "line_reader.h"
 #include "patterns.h"
 #include "quote.h"
 #include "requirements.h"
@@ -367,11 +368,13 @@ std::string driftLine(const driftReport& report, std::size_t i) {
 }
 
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath) {
-  roadmapResult roadmap = parseRoadmap(roadmapPath);
+  // One buffer for both documents, which are read one after the other.
+  LineReader::buffer memory;
+  roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
   if (!roadmap.error.empty()) {
     return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
   }
-  requirementsResult table = parseRequirements(requirementsPath);
+  requirementsResult table = parseRequirements(requirementsPath, memory);
   if (!table.error.empty()) {
     return {{}, 0, "parse requirements " + quote(requirementsPath) + ": " + table.error};
   }

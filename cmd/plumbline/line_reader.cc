@@ -60,7 +60,21 @@ std::string describeErrno(int err) {
   return reason;
 }
 
-LineReader::LineReader(const std::string& path) : path_(path) {
+// Not zeroed: only the pages that reads reach are ever touched.
+char* LineReader::buffer::bytes() {
+  if (!bytes_) bytes_.reset(new (std::align_val_t{kAlign}) char[kBufferSize]);
+  return bytes_.get();
+}
+
+void LineReader::buffer::alignedDelete::operator()(char* p) const {
+  ::operator delete[](p, std::align_val_t{kAlign});
+}
+
+LineReader::LineReader(const std::string& path) : path_(path) { open(own_); }
+
+LineReader::LineReader(const std::string& path, buffer& lent) : path_(path) { open(lent); }
+
+void LineReader::open(buffer& memory) {
   do {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
@@ -69,8 +83,7 @@ LineReader::LineReader(const std::string& path) : path_(path) {
     fail("open " + path_ + ": " + describeErrno(err));
     return;
   }
-  // Not zeroed: only the pages that reads reach are ever touched.
-  buffer_.reset(new (std::align_val_t{kAlign}) char[kBufferSize]);
+  buffer_ = memory.bytes();
 }
 
 LineReader::~LineReader() {
@@ -97,7 +110,7 @@ bool LineReader::fill() {
     const std::size_t unread = end_ - begin_;
     std::size_t to = (kAlign - unread % kAlign) % kAlign;
     if (to + unread >= kBufferSize) to = 0;
-    std::memmove(buffer_.get() + to, buffer_.get() + begin_, unread);
+    std::memmove(buffer_ + to, buffer_ + begin_, unread);
     begin_ = to;
     counted_ = to;
     end_ = to + unread;
@@ -106,7 +119,7 @@ bool LineReader::fill() {
   if (end_ % kAlign != 0) want = std::min(want, kAlign - end_ % kAlign);
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_.get() + end_, want);
+    n = ::read(fd_, buffer_ + end_, want);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     const int err = errno;
@@ -121,7 +134,7 @@ bool LineReader::next(std::string_view& line) {
   if (done_) return false;
   std::size_t scanned = 0;  // the first `scanned` unread bytes hold no line feed
   for (;;) {
-    const char* data = buffer_.get();
+    const char* data = buffer_;
     const void* lf = std::memchr(data + begin_ + scanned, '\n', end_ - begin_ - scanned);
     if (lf == nullptr && !eof_) {
       // The line goes on past what has been read. A full buffer without a line
@@ -147,7 +160,7 @@ bool LineReader::next(std::string_view& line) {
 }
 
 void LineReader::countLines() {
-  lineNumber_ += countLineFeeds(buffer_.get() + counted_, begin_ - counted_);
+  lineNumber_ += countLineFeeds(buffer_ + counted_, begin_ - counted_);
   counted_ = begin_;
 }
 
@@ -161,7 +174,7 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
   std::size_t from = begin_;    // no line that starts before this offset has the prefix
   std::size_t lfFree = begin_;  // no line feed stands between begin_ and this offset
   while (!done_) {
-    const char* data = buffer_.get();
+    const char* data = buffer_;
     // A line that starts with the byte is the common case in a table.
     const void* hit = from == begin_ && from < end_ && data[from] == first
                           ? data + from

@@ -39,9 +39,26 @@ class LineReader {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
 
+  // The memory that lines are read through, kBufferSize bytes, allocated when
+  // a reader first needs it. It may be lent to one reader after another, so
+  // that documents read in turn take one allocation and touch its pages once.
+  class buffer {
+   public:
+    char* bytes();
+
+   private:
+    struct alignedDelete {
+      void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], alignedDelete> bytes_;
+  };
+
   // Opens `path` read-only. If that fails, next() returns false at once and
-  // error() holds the open error.
+  // error() holds the open error. The lines are read through a buffer of the
+  // reader's own, or through `lent`, which must outlive the reader and serves
+  // no other reader while this one lives.
   explicit LineReader(const std::string& path);
+  LineReader(const std::string& path, buffer& lent);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -61,19 +78,18 @@ class LineReader {
   const std::string& error() const { return error_; }
 
  private:
+  void open(buffer& memory);
   bool fill();
   bool fail(std::string message);
   bool tooLong();
   void countLines();
 
   static constexpr std::size_t kAlign = 64;  // a cache line
-  struct AlignedDelete {
-    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kAlign}); }
-  };
 
   std::string path_;
   int fd_ = -1;
-  std::unique_ptr<char[], AlignedDelete> buffer_;
+  buffer own_;
+  char* buffer_ = nullptr;      // own_'s or a lent one's bytes, once open
   std::size_t begin_ = 0;       // start of the unread bytes in buffer_
   std::size_t end_ = 0;         // end of the bytes read into buffer_
   std::size_t counted_ = 0;     // buffer_ offset up to which lines are counted

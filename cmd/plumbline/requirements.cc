@@ -241,7 +241,12 @@ std::optional<reqRow> matchRequirementRow(std::string_view line) {
 }
 
 requirementsResult parseRequirements(const std::string& path) {
-  LineReader reader(path);
+  LineReader::buffer memory;
+  return parseRequirements(path, memory);
+}
+
+requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent) {
+  LineReader reader(path, lent);
   requirementsResult result;
   std::string_view line;
   while (reader.nextWithPrefix("|", line)) {

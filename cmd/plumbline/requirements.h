@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.h"
 #include "records.h"
 
 namespace plumbline {
@@ -52,6 +53,8 @@ struct requirementsResult {
 // On a failed open or read, or an over-long line, returns no rows and the line
 // reading's error unchanged.
 requirementsResult parseRequirements(const std::string& path);
+// The same, reading through `lent` (see LineReader::buffer).
+requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent);
 
 }  // namespace plumbline
 

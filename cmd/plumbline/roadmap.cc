@@ -120,7 +120,12 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
 }
 
 roadmapResult parseRoadmap(const std::string& path) {
-  LineReader reader(path);
+  LineReader::buffer memory;
+  return parseRoadmap(path, memory);
+}
+
+roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent) {
+  LineReader reader(path, lent);
   roadmapResult result;
   std::string_view line;
   while (reader.nextWithPrefix("##", line)) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_reader.h"
 #include "records.h"
 
 namespace plumbline {
@@ -37,6 +38,8 @@ struct roadmapResult {
 // Reads the roadmap at `path` to its end. On a failed open or read, or an
 // over-long line, returns no set and the line reading's error unchanged.
 roadmapResult parseRoadmap(const std::string& path);
+// The same, reading through `lent` (see LineReader::buffer).
+roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent);
 
 }  // namespace plumbline
 
