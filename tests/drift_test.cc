@@ -141,6 +141,14 @@ TEST(DriftReport, SortsByIdBytesAndFormats) {
                 "  req-3: status=Pending, expected=Complete (direction=forward)",
             }));
   EXPECT_TRUE(sortedLines({}).empty());
+  // What all identifiers share (here the case and the first digit) is kept
+  // aside while the rest is sorted.
+  EXPECT_EQ(sortedLines({{"req-19", kForward},
+                         {"req-129", kReverse},
+                         {"req-109", kForward},
+                         {"req-19", kReverse}}),
+            (Strings{"  req-109" + kForwardTail, "  req-129" + kReverseTail,
+                     "  req-19" + kForwardTail, "  req-19" + kReverseTail}));
 }
 
 // Upper case sorts before lower case letter by letter, whatever the digits;

@@ -4,6 +4,8 @@
 #ifndef PLUMBLINE_TESTS_LINE_PIECES_H_
 #define PLUMBLINE_TESTS_LINE_PIECES_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <initializer_list>
 #include <random>
@@ -41,5 +43,25 @@ class linePieces {
  private:
   std::mt19937 random_;
 };
+
+// Holds `byHand` to `reference` on 100,000 lines that `generate` makes from
+// the pieces of `seed`: each must give what the reference gives. Lines that
+// the reference matches and lines it does not must both be common, or the
+// comparison shows little.
+template <class Generate, class ByHand, class Reference>
+void expectAgreementOnGeneratedLines(unsigned seed, Generate generate, ByHand byHand,
+                                     Reference reference) {
+  linePieces pieces(seed);
+  std::size_t matched = 0;
+  const std::size_t lines = 100000;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string line = generate(pieces);
+    const auto want = reference(line);
+    ASSERT_EQ(byHand(line), want) << line;
+    matched += want.has_value();
+  }
+  EXPECT_GT(matched, lines / 20);
+  EXPECT_LT(matched, lines - lines / 20);
+}
 
 #endif  // PLUMBLINE_TESTS_LINE_PIECES_H_

@@ -17,13 +17,18 @@ struct Read {
   std::string error;
 };
 
-Read readAll(const std::string& path) {
-  LineReader reader(path);
+// Every line `reader` gives, and its error.
+Read readLines(LineReader& reader) {
   Read result;
   std::string_view line;
   while (reader.next(line)) result.lines.emplace_back(line);
   result.error = reader.error();
   return result;
+}
+
+Read readAll(const std::string& path) {
+  LineReader reader(path);
+  return readLines(reader);
 }
 
 Read readContent(std::string_view content) {
@@ -85,11 +90,7 @@ TEST(LineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
   LineReader::buffer memory;
   auto readWith = [&memory](const std::string& path) {
     LineReader reader(path, memory);
-    Read result;
-    std::string_view line;
-    while (reader.next(line)) result.lines.emplace_back(line);
-    result.error = reader.error();
-    return result;
+    return readLines(reader);
   };
   const Read want = readAll(firstPath);
   EXPECT_EQ(readWith(firstPath).lines, want.lines);

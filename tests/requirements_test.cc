@@ -217,18 +217,8 @@ std::string generatedRow(linePieces& g) {
 }
 
 TEST(RequirementRow, TheHandCheckAgreesWithRe2OnGeneratedLines) {
-  linePieces pieces(20240601);
-  std::size_t rows = 0;
-  const std::size_t lines = 100000;
-  for (std::size_t i = 0; i < lines; ++i) {
-    const std::string line = generatedRow(pieces);
-    const std::optional<reqRow> want = captureRequirementRow(line);
-    ASSERT_EQ(matchRequirementRow(line), want) << line;
-    rows += want.has_value();
-  }
-  // Both kinds of line must be common, or the comparison shows little.
-  EXPECT_GT(rows, lines / 20);
-  EXPECT_LT(rows, lines - lines / 20);
+  expectAgreementOnGeneratedLines(20240601, generatedRow, matchRequirementRow,
+                                  captureRequirementRow);
 }
 
 }  // namespace

@@ -120,18 +120,8 @@ std::string generatedHeading(linePieces& g) {
 }
 
 TEST(MilestoneHeading, TheHandCheckAgreesWithRe2OnGeneratedLines) {
-  linePieces pieces(20241220);
-  std::size_t headings = 0;
-  const std::size_t lines = 100000;
-  for (std::size_t i = 0; i < lines; ++i) {
-    const std::string line = generatedHeading(pieces);
-    const std::optional<std::string_view> want = captureMilestoneHeading(line);
-    ASSERT_EQ(matchMilestoneHeading(line), want) << line;
-    headings += want.has_value();
-  }
-  // Both kinds of line must be common, or the comparison shows little.
-  EXPECT_GT(headings, lines / 20);
-  EXPECT_LT(headings, lines - lines / 20);
+  expectAgreementOnGeneratedLines(20241220, generatedHeading, matchMilestoneHeading,
+                                  captureMilestoneHeading);
 }
 
 TEST(ParseRoadmap, CollectsEachCompletedVersionOnce) {

@@ -48,15 +48,21 @@ namespace {
 constexpr std::size_t kVersionPrefixBytes = 3;  // v0.
 constexpr std::size_t kMaxWordDigits = 15;
 
+// `word` with the digits of `digits` appended, four bits each, as its value
+// plus one, so that 0 can mean no digit; or nothing if one is not a digit.
+std::optional<std::uint64_t> appendDigitNibbles(std::uint64_t word, std::string_view digits) {
+  for (const char c : digits) {
+    if (!isDigit(c)) return std::nullopt;
+    word = word << 4 | static_cast<std::uint64_t>(c - '0' + 1);
+  }
+  return word;
+}
+
 // The word of a version token (v0. and its digits), or nothing when it has
 // more than kMaxWordDigits digits.
 std::optional<std::uint64_t> versionWord(std::string_view version) {
   if (version.size() - kVersionPrefixBytes > kMaxWordDigits) return std::nullopt;
-  std::uint64_t word = 0;
-  for (std::size_t i = kVersionPrefixBytes; i < version.size(); ++i) {
-    word = word << 4 | static_cast<std::uint64_t>(version[i] - '0' + 1);
-  }
-  return word;
+  return appendDigitNibbles(0, version.substr(kVersionPrefixBytes));
 }
 
 // Whether `version` is exactly a token as nextMilestoneVersion() finds them.
@@ -146,16 +152,11 @@ std::optional<std::uint64_t> packId(std::string_view id) {
   if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return std::nullopt;
   std::uint64_t bits = (prefix >> 3 & 4) | (prefix >> 12 & 2) | (prefix >> 21 & 1);
   const std::size_t digits = id.size() - 4;
-  if (digits >= 4 && digits <= 8) {
-    const auto nibbles = lastDigitNibbles(id.data() + id.size() - 8, digits);
-    if (!nibbles) return std::nullopt;
-    bits = bits << (4 * digits) | *nibbles;
-  } else {
-    for (std::size_t i = 4; i < id.size(); ++i) {
-      if (!isDigit(id[i])) return std::nullopt;
-      bits = bits << 4 | static_cast<std::uint64_t>(id[i] - '0' + 1);
-    }
-  }
+  const auto withDigits = digits >= 4 && digits <= 8
+                              ? lastDigitNibbles(id.data() + id.size() - 8, digits)
+                              : appendDigitNibbles(0, id.substr(4));
+  if (!withDigits) return std::nullopt;
+  bits = bits << (4 * digits) | *withDigits;
   return bits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
 }
 
@@ -288,38 +289,38 @@ void driftReport::sort() {
     });
     return;
   }
-  if (!sortNarrow()) sortWide();
+  const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
+  if (varying == 0) return;  // all the same identifier: in order already
+  const int low = std::countr_zero(varying);
+  const int width = 64 - std::countl_zero(varying) - low;
+  if (width <= 31) {
+    sortNarrow(low, width);
+  } else {
+    sortWide(low, width);
+  }
 }
 
-bool driftReport::sortNarrow() {
-  const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
-  const int low = varying == 0 ? 1 : std::countr_zero(varying);
-  const int width = varying == 0 ? 0 : 64 - std::countl_zero(varying) - low;
-  if (width > 31) return false;
-  // The span from `low` holds every varying bit: all others are firstBits_'s.
-  varyingBits_ = varying == 0 ? 0 : ((std::uint64_t{1} << width) - 1) << low;
+void driftReport::sortNarrow(int low, int width) {
+  const std::uint64_t span = ((std::uint64_t{1} << width) - 1) << low;
   const std::size_t n = entries_.size();
   auto* words = reinterpret_cast<char*>(entries_.data());
   for (std::size_t i = 0; i < n; ++i) {
     // Word i goes where entry i/2 was, which has been read by then.
     const std::uint64_t bits = entries_[i].bits;
-    const auto word = static_cast<std::uint32_t>((bits & varyingBits_) >> low << 1 | (bits & 1));
+    const auto word = static_cast<std::uint32_t>((bits & span) >> low << 1 | (bits & 1));
     std::memcpy(words + i * sizeof(word), &word, sizeof(word));
   }
+  // The span holds every varying bit: all others are those of the first.
   narrow_ = true;
   narrowLow_ = low;
-  if (width == 0) return true;  // all the same identifier: in order already
+  narrowBase_ = firstBits_ & ~span;
   // Through std::uint32_t pointers into the entries' bytes: the sort reads and
   // writes only words that it, or the loop above, wrote as such.
   auto* front = reinterpret_cast<std::uint32_t*>(words);
   radixSort(front, front + n, n, 1, width);
-  return true;
 }
 
-void driftReport::sortWide() {
-  const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
-  const int low = std::countr_zero(varying);
-  const int width = 64 - std::countl_zero(varying) - low;
+void driftReport::sortWide(int low, int width) {
   const std::size_t n = entries_.size();
   const std::unique_ptr<driftEntry, spareDeleter> spare(
       largeArrayAllocator<driftEntry>().allocate(n), {n});

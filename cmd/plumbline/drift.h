@@ -91,16 +91,19 @@ class driftReport {
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
 
   driftEntry entry(std::size_t i) const;
-  void sortWide();
-  bool sortNarrow();
+  // Sort the packed entries, which differ only in the `width` bits from bit
+  // `low` up, narrow (width at most 31) or as they stand.
+  void sortNarrow(int low, int width);
+  void sortWide(int low, int width);
 
   // The entries as added, or once sorted, when every identifier is packed and
   // they differ in no more than 31 bits, narrow: entry i is then the 32-bit
   // word at byte 4i of the same memory, holding those bits above the
-  // direction, while the other bits are those of firstBits_.
+  // direction, while the other bits are those of narrowBase_.
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
   bool narrow_ = false;
   int narrowLow_ = 0;                  // the lowest of the bits a narrow word holds
+  std::uint64_t narrowBase_ = 0;       // the bits no narrow word holds
   std::string keptIds_;                // identifiers that are not packed, back to back
   std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
   std::uint64_t firstBits_ = 0;        // the first packed identifier
@@ -113,8 +116,7 @@ inline driftEntry driftReport::entry(std::size_t i) const {
   std::uint32_t word;
   std::memcpy(&word, reinterpret_cast<const char*>(entries_.data()) + i * sizeof(word),
               sizeof(word));
-  const std::uint64_t span = std::uint64_t{word >> 1} << narrowLow_;
-  return {(firstBits_ & ~(varyingBits_ | driftEntry::kReverse)) | span | (word & 1)};
+  return {narrowBase_ | std::uint64_t{word >> 1} << narrowLow_ | (word & 1)};
 }
 
 // Drift line i as one text, without a line feed: "  ID: status=Pending,

@@ -41,21 +41,17 @@ reqRows& reqRows::operator=(const reqRows& other) {
 
 // A row goes at the end of the last block if it fits, or else into a new
 // block, as large as it needs. The first block is small and comes from the
-// heap, so that a table of a few rows costs no mapping of its own.
+// heap, so that a table of a few rows costs no mapping of its own; the others
+// are whole huge pages, as largeArrayAllocator gives them, so that a large
+// table costs one page fault every 2 MiB instead of every 4 KiB.
 void reqRows::push_back(const reqRowView& row) {
   const std::size_t bytes = kHeaderBytes + row.id.size() + row.phase.size();
-  if (blocks_.empty() && bytes <= kFirstBlockBytes) {
-    char* bytesAt = static_cast<char*>(std::malloc(kFirstBlockBytes));
-    if (bytesAt == nullptr) throw std::bad_alloc();
-    blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt), 0, kFirstBlockBytes});
-  } else if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
-    // Then whole huge pages where the kernel offers them: a large table costs
-    // one page fault every 2 MiB instead of every 4 KiB.
-    const std::size_t capacity = (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
-    char* bytesAt = static_cast<char*>(std::aligned_alloc(kBlockBytes, capacity));
-    if (bytesAt == nullptr) throw std::bad_alloc();
-    madvise(bytesAt, capacity, MADV_HUGEPAGE);  // a hint; may fail
-    blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt), 0, capacity});
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().used < bytes) {
+    const std::size_t capacity = blocks_.empty() && bytes <= kFirstBlockBytes
+                                     ? kFirstBlockBytes
+                                     : (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    char* bytesAt = static_cast<char*>(allocateLargeArray(capacity));
+    blocks_.push_back({std::unique_ptr<char[], freeBytes>(bytesAt, freeBytes{capacity}), 0});
   }
   block& last = blocks_.back();
   char* at = last.bytes.get() + last.used;

@@ -134,17 +134,19 @@ class reqRows {
   friend bool operator==(const reqRows& rows, const std::vector<reqRow>& want);
 
  private:
+  // Gives a block's memory back, knowing its size.
   struct freeBytes {
-    void operator()(char* bytes) const { std::free(bytes); }
+    std::size_t capacity = 0;
+    void operator()(char* bytes) const { freeLargeArray(bytes, capacity); }
   };
   struct block {
     std::unique_ptr<char[], freeBytes> bytes;
     std::size_t used = 0;
-    std::size_t capacity = 0;
+    std::size_t capacity() const { return bytes.get_deleter().capacity; }
   };
   static constexpr std::size_t kHeaderBytes = 8;                      // identifier size, phase size
   static constexpr std::uint32_t kComplete = std::uint32_t{1} << 31;  // in the phase size
-  static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;    // a huge page
+  static constexpr std::size_t kBlockBytes = largeArrayAllocator<char>::kHugePage;
   static constexpr std::size_t kFirstBlockBytes = std::size_t{16} << 10;
 
   std::vector<block> blocks_;

@@ -121,8 +121,8 @@ std::uint64_t zeroBytes(std::uint64_t word) {
 }
 
 // The offset of the last bar in line[from, to), or npos. Eight bytes at a
-// time, from the end: a cell is mostly short, and a long one is passed over
-// at the speed of a library search, so no call is made for a short one.
+// time, from the end, with no call: a cell is mostly a dozen bytes, for which
+// a call to memrchr costs more than the search.
 std::size_t lastBar(std::string_view line, std::size_t from, std::size_t to) {
   constexpr std::uint64_t kBars = 0x7C7C7C7C7C7C7C7C;
   const char* data = line.data();

@@ -56,9 +56,8 @@ bool isCompleteAt(std::string_view line, std::size_t at) {
 // and the run starts after them. Either run ends at the next asterisk, and
 // may hold a line feed, which `[^*]` and `\s` match but `.` does not, so that
 // a dash after a line feed does not count. (A line read never holds one; the
-// fuzzers' lines may.) One
-// pass from left to right keeps whether such a run is open at the current
-// byte, so it is linear however many dashes the line holds.
+// fuzzers' lines may.) One pass from left to right keeps whether such a run is
+// open at the current byte, so it is linear however many dashes the line holds.
 bool completesAfter(std::string_view line, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
   bool open = false;         // a run that started after a dash is open here
