@@ -198,31 +198,59 @@ std::size_t unpackId(std::uint64_t bits, char* out) {
 }
 static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
 
-// Gives back the wide radix sort's second array, of `n` entries, which is
-// never zeroed: every element is written before it is read.
+// An array of `n` words for a sort to move its words through, never zeroed:
+// every element is written before it is read.
+template <class Word>
 struct spareDeleter {
   std::size_t n;
-  void operator()(driftEntry* p) const { largeArrayAllocator<driftEntry>().deallocate(p, n); }
+  void operator()(Word* p) const { largeArrayAllocator<Word>().deallocate(p, n); }
 };
+template <class Word>
+std::unique_ptr<Word, spareDeleter<Word>> spareWords(std::size_t n) {
+  return {largeArrayAllocator<Word>().allocate(n), {n}};
+}
+
+// Counts the digits of the `n` words at `words` into the first `size`
+// counters of `counts`, by count(word, counters) for each. Neighbouring words
+// often share their digits, and an increment must wait for the one before it
+// to the same counter, so four sets of counters take turns and are added up
+// at the end.
+template <class Word, class Count>
+void countDigits(const Word* words, std::size_t n, std::size_t size,
+                 std::vector<std::size_t>& counts, Count count) {
+  constexpr std::size_t kSets = 4;
+  counts.assign(kSets * size, 0);
+  std::size_t i = 0;
+  for (; i + kSets <= n; i += kSets) {
+    for (std::size_t set = 0; set < kSets; ++set) count(words[i + set], &counts[set * size]);
+  }
+  for (; i < n; ++i) count(words[i], counts.data());
+  for (std::size_t set = 1; set < kSets; ++set) {
+    for (std::size_t c = 0; c < size; ++c) counts[c] += counts[set * size + c];
+  }
+}
 
 // A stable least significant digit first radix sort of the `n` words at
 // `words` by their `width` bits from bit `low` up, through `spare`, which has
-// room for as many: one pass a digit of up to 11 bits, from one array into the
-// other and back, each pass a scatter after one count for all of them.
+// room for as many: one pass a digit of up to `maxDigitBits` bits, from one
+// array into the other and back, each pass a scatter after one count for all
+// of them, in `counts`. Returns the array that holds the sorted words: `words`
+// or `spare`.
 template <class Word>
-void radixSort(Word* words, Word* spare, std::size_t n, int low, int width) {
-  constexpr int kMaxDigitBits = 11;
-  const int passes = (width + kMaxDigitBits - 1) / kMaxDigitBits;
+Word* radixSort(Word* words, Word* spare, std::size_t n, int low, int width, int maxDigitBits,
+                std::vector<std::size_t>& counts) {
+  const int passes = (width + maxDigitBits - 1) / maxDigitBits;
   const int digitBits = (width + passes - 1) / passes;
   const Word digitMask = static_cast<Word>((Word{1} << digitBits) - 1);
   auto digit = [&](Word w, int pass) {
     return static_cast<std::size_t>(w >> (low + pass * digitBits) & digitMask);
   };
   const std::size_t buckets = std::size_t{1} << digitBits;
-  std::vector<std::size_t> counts(static_cast<std::size_t>(passes) * buckets);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (int pass = 0; pass < passes; ++pass) ++counts[pass * buckets + digit(words[i], pass)];
-  }
+  const std::size_t perPass = buckets;
+  const std::size_t perSet = static_cast<std::size_t>(passes) * buckets;
+  countDigits(words, n, perSet, counts, [&](Word w, std::size_t* set) {
+    for (int pass = 0; pass < passes; ++pass) ++set[pass * perPass + digit(w, pass)];
+  });
   Word* from = words;
   Word* to = spare;
   for (int pass = 0; pass < passes; ++pass) {
@@ -239,7 +267,61 @@ void radixSort(Word* words, Word* spare, std::size_t n, int low, int width) {
     }
     std::swap(from, to);
   }
-  if (from != words) std::copy(from, from + n, words);
+  return from;
+}
+
+constexpr int kMaxDigitBits = 11;
+
+// Parts this short are sorted by insertion, for which they need no counts.
+constexpr std::size_t kInsertionSortMax = 32;
+
+// A stable sort of the `n` words at `words` by their bits from bit `low` up.
+void insertionSort(std::uint32_t* words, std::size_t n, int low) {
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint32_t w = words[i];
+    std::size_t j = i;
+    for (; j > 0 && words[j - 1] >> low > w >> low; --j) words[j] = words[j - 1];
+    words[j] = w;
+  }
+}
+
+// The stable sort of the `n` narrow words at `words` by their `width` bits
+// from bit `low` up, through `spare`, which has room for as many. A large set
+// is first split by its top kMaxDigitBits bits into `spare`, and each part
+// then sorted back into place on its own: a part of a few thousand words stays
+// in the cache while it is sorted, where a pass of the whole set would reach
+// to memory for every word.
+void sortNarrowWords(std::uint32_t* words, std::uint32_t* spare, std::size_t n, int low,
+                     int width) {
+  constexpr std::size_t kSplitFrom = 1 << 14;
+  std::vector<std::size_t> counts;
+  if (n < kSplitFrom || width <= kMaxDigitBits) {
+    const std::uint32_t* sorted = radixSort(words, spare, n, low, width, kMaxDigitBits, counts);
+    if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
+    return;
+  }
+  const int restWidth = width - kMaxDigitBits;
+  const int topLow = low + restWidth;
+  constexpr std::uint32_t kTopMask = (1u << kMaxDigitBits) - 1;
+  // Where each part begins, then n.
+  countDigits(words, n, kTopMask + 1, counts,
+              [&](std::uint32_t w, std::size_t* set) { ++set[w >> topLow & kTopMask]; });
+  std::vector<std::size_t> parts(kTopMask + 2);
+  for (std::size_t p = 1; p < parts.size(); ++p) parts[p] = parts[p - 1] + counts[p - 1];
+  std::vector<std::size_t> next(parts.begin(), parts.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) spare[next[words[i] >> topLow & kTopMask]++] = words[i];
+  for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+    const std::size_t m = parts[p + 1] - parts[p];
+    std::uint32_t* part = spare + parts[p];
+    if (m > kInsertionSortMax) {
+      // Digits no wider than the part is long, so that the counting stays small.
+      const int digitBits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kMaxDigitBits);
+      part = radixSort(part, words + parts[p], m, low, restWidth, digitBits, counts);
+    } else {
+      insertionSort(part, m, low);
+    }
+    if (part != words + parts[p]) std::memcpy(words + parts[p], part, m * sizeof(*part));
+  }
 }
 
 // The word without its direction: what the packed entries are ordered by.
@@ -247,11 +329,38 @@ std::uint64_t sortKey(driftEntry entry) { return entry.bits & ~driftEntry::kReve
 
 }  // namespace
 
+void driftReport::reserve(std::size_t n) {
+  reserved_ = n;
+  if (wide_) {
+    entries_.reserve(n);
+  } else {
+    narrow_.reserve(n);
+  }
+}
+
+void driftReport::widen() {
+  entries_.reserve(std::max(reserved_, narrow_.size() + 1));
+  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
+  narrow_ = {};
+  wide_ = true;
+}
+
 void driftReport::add(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
-  if (const auto bits = packId(id)) {
-    if (entries_.empty()) firstBits_ = *bits;
+  const auto bits = packId(id);
+  if (bits) {
+    if (size() == 0) firstBits_ = *bits;
     varyingBits_ |= *bits ^ firstBits_;
+  }
+  constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
+  if (!wide_) {
+    if (bits && (*bits & kBelowNarrow) == 0) {
+      narrow_.push_back(narrowed(*bits | reverse));
+      return;
+    }
+    widen();
+  }
+  if (bits) {
     entries_.push_back({*bits | reverse});
     return;
   }
@@ -272,14 +381,9 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 }
 
 // With packed identifiers only, the words are ordered as numbers, by radix
-// sort on only the bits in which they differ (add() gathers them). With the
-// identifiers of a real table, REQ- in two letter cases and up to seven
-// digits, those are 31 bits, so the words are made narrow first, 32 bits each
-// in the front half of their own memory, and sorted through the back half, so
-// that the sort needs no memory beyond the entries' and moves half the bytes.
-// Otherwise they are sorted as they stand through a second array, or, with an
-// identifier kept whole among them, by a merge sort that compares the
-// identifiers' bytes.
+// sort on only the bits in which they differ (add() gathers them): as narrow
+// words where they all are, otherwise as they stand. With an identifier kept
+// whole among them, by a merge sort that compares the identifiers' bytes.
 void driftReport::sort() {
   if (!keptEnds_.empty()) {
     std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
@@ -291,42 +395,39 @@ void driftReport::sort() {
   }
   const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
   if (varying == 0) return;  // all the same identifier: in order already
-  const int low = std::countr_zero(varying);
-  const int width = 64 - std::countl_zero(varying) - low;
-  if (width <= 31) {
-    sortNarrow(low, width);
+  if (wide_) {
+    sortWide(varying);
   } else {
-    sortWide(low, width);
+    sortNarrow(varying);
   }
 }
 
-void driftReport::sortNarrow(int low, int width) {
-  const std::uint64_t span = ((std::uint64_t{1} << width) - 1) << low;
-  const std::size_t n = entries_.size();
-  auto* words = reinterpret_cast<char*>(entries_.data());
-  for (std::size_t i = 0; i < n; ++i) {
-    // Word i goes where entry i/2 was, which has been read by then.
-    const std::uint64_t bits = entries_[i].bits;
-    const auto word = static_cast<std::uint32_t>((bits & span) >> low << 1 | (bits & 1));
-    std::memcpy(words + i * sizeof(word), &word, sizeof(word));
-  }
-  // The span holds every varying bit: all others are those of the first.
-  narrow_ = true;
-  narrowLow_ = low;
-  narrowBase_ = firstBits_ & ~span;
-  // Through std::uint32_t pointers into the entries' bytes: the sort reads and
-  // writes only words that it, or the loop above, wrote as such.
-  auto* front = reinterpret_cast<std::uint32_t*>(words);
-  radixSort(front, front + n, n, 1, width);
+namespace {
+
+// The lowest of the bits set in `varying`, and how many bits from there up
+// to the highest.
+std::pair<int, int> spanOf(std::uint64_t varying) {
+  const int low = std::countr_zero(varying);
+  return {low, 64 - std::countl_zero(varying) - low};
 }
 
-void driftReport::sortWide(int low, int width) {
+}  // namespace
+
+void driftReport::sortNarrow(std::uint64_t varying) {
+  const auto [low, width] = spanOf(narrowed(varying));
+  const std::size_t n = narrow_.size();
+  sortNarrowWords(narrow_.data(), spareWords<std::uint32_t>(n).get(), n, low, width);
+}
+
+void driftReport::sortWide(std::uint64_t varying) {
+  const auto [low, width] = spanOf(varying);
   const std::size_t n = entries_.size();
-  const std::unique_ptr<driftEntry, spareDeleter> spare(
-      largeArrayAllocator<driftEntry>().allocate(n), {n});
   static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
-  radixSort(reinterpret_cast<std::uint64_t*>(entries_.data()),
-            reinterpret_cast<std::uint64_t*>(spare.get()), n, low, width);
+  auto* words = reinterpret_cast<std::uint64_t*>(entries_.data());
+  const auto spare = spareWords<std::uint64_t>(n);
+  std::vector<std::size_t> counts;
+  const std::uint64_t* sorted = radixSort(words, spare.get(), n, low, width, kMaxDigitBits, counts);
+  if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
 }
 
 namespace {
@@ -334,30 +435,57 @@ namespace {
 constexpr char kForwardTail[] = ": status=Pending, expected=Complete (direction=forward)";
 constexpr char kReverseTail[] =
     ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
-static_assert(2 + std::max(driftEntry::kMaxPackedIdBytes + sizeof(kReverseTail) - 1,
-                           kUnpackBytes) <=
-              driftReport::kMaxPackedLineBytes);
 
 // What follows the identifier in a drift line.
 std::string_view driftLineTail(driftDirection dir) {
   return dir == driftDirection::forward ? kForwardTail : kReverseTail;
 }
 
-}  // namespace
+// The tail of each direction and its line feed, indexed by the direction bit,
+// padded to one size: a line's tail is copied whole, without a branch on its
+// direction, which sorted lines take in no order a processor could guess.
+struct lineTail {
+  char bytes[96];
+  std::size_t size;
+};
+constexpr lineTail kLineTails[2] = {
+    {": status=Pending, expected=Complete (direction=forward)\n", sizeof(kForwardTail)},
+    {": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
+     "(direction=reverse)\n",
+     sizeof(kReverseTail)}};
+static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
+static_assert(2 + std::max(driftEntry::kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
+              driftReport::kMaxPackedLineBytes);
 
-// The tails are copied with their sizes known here, which the compiler turns
-// into a few wide moves instead of a call.
-std::size_t driftReport::writePackedLine(std::size_t i, char* out) const {
-  const driftEntry e = entry(i);
+// Writes the line of the packed entry `bits` and its line feed to `out`;
+// returns the end of it.
+char* writePackedLine(std::uint64_t bits, char* out) {
   out[0] = ' ';
   out[1] = ' ';
-  std::size_t n = 2 + unpackId(e.bits, out + 2);
-  if (e.dir() == driftDirection::forward) {
-    std::memcpy(out + n, kForwardTail, sizeof(kForwardTail) - 1);
-    return n + sizeof(kForwardTail) - 1;
+  out += 2 + unpackId(bits, out + 2);
+  const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
+  std::memcpy(out, tail.bytes, sizeof(tail.bytes));
+  return out + tail.size;
+}
+
+}  // namespace
+
+char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
+  if (!wide_) {
+    // Every entry is packed.
+    const std::size_t n = narrow_.size();
+    for (; i < n && end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes); ++i) {
+      out = writePackedLine(widened(narrow_[i]).bits, out);
+    }
+    return out;
   }
-  std::memcpy(out + n, kReverseTail, sizeof(kReverseTail) - 1);
-  return n + sizeof(kReverseTail) - 1;
+  const std::size_t n = entries_.size();
+  for (; i < n && entries_[i].packed() &&
+         end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes);
+       ++i) {
+    out = writePackedLine(entries_[i].bits, out);
+  }
+  return out;
 }
 
 std::string driftLine(const driftReport& report, std::size_t i) {

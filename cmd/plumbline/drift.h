@@ -60,7 +60,7 @@ struct driftEntry {
 class driftReport {
  public:
   // Room for `n` entries, reserved but not touched.
-  void reserve(std::size_t n) { entries_.reserve(n); }
+  void reserve(std::size_t n);
 
   // Adds the entry of a row with identifier `id`, after those added before.
   void add(std::string_view id, driftDirection dir);
@@ -70,8 +70,8 @@ class driftReport {
   // identifier keep the order in which they were added.
   void sort();
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return wide_ ? entries_.size() : narrow_.size(); }
+  bool empty() const { return size() == 0; }
   driftDirection direction(std::size_t i) const { return entry(i).dir(); }
 
   // The identifier of entry i: unpacked into `scratch`, or a view of the
@@ -80,44 +80,46 @@ class driftReport {
   using idScratch = char[driftEntry::kMaxPackedIdBytes + 8];
   std::string_view id(std::size_t i, idScratch& scratch) const;
 
-  // Whether the identifier of entry i is packed, and if so its drift line
-  // (as driftLine() makes it, without a line feed) written straight to `out`,
-  // which has room for kMaxPackedLineBytes; returns the line's length.
+  // Whether the identifier of entry i is packed. The drift lines of packed
+  // entries from entry i on, each as driftLine() makes it and a line feed,
+  // are written straight to `out` by writePackedLines, as long as there is
+  // room for kMaxPackedLineBytes more before `end`: it stops before the first
+  // entry that is not packed, with i moved past the lines it wrote, and
+  // returns the end of what it wrote.
   static constexpr std::size_t kMaxPackedLineBytes = 128;
   bool packed(std::size_t i) const { return entry(i).packed(); }
-  std::size_t writePackedLine(std::size_t i, char* out) const;
+  char* writePackedLines(std::size_t& i, char* out, const char* end) const;
 
  private:
+  // While every identifier added is packed with at most kNarrowDigits
+  // digits, the bits of its word are 0 but for bits 62 to 32 and the
+  // direction, and entry i is kept narrow, as the 32-bit word narrow_[i]:
+  // those bits above the direction. The first entry that does not fit makes
+  // the report wide for good: every entry then has its whole word in entries_.
+  static constexpr std::size_t kNarrowDigits = 7;
+  static constexpr int kNarrowShift = 31;  // from a word's bits to its narrow word's
+  static std::uint32_t narrowed(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(bits >> kNarrowShift | (bits & driftEntry::kReverse));
+  }
+  static driftEntry widened(std::uint32_t word) {
+    return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
+  }
+  void widen();
+
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
+  driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
+  void sortNarrow(std::uint64_t varying);
+  void sortWide(std::uint64_t varying);
 
-  driftEntry entry(std::size_t i) const;
-  // Sort the packed entries, which differ only in the `width` bits from bit
-  // `low` up, narrow (width at most 31) or as they stand.
-  void sortNarrow(int low, int width);
-  void sortWide(int low, int width);
-
-  // The entries as added, or once sorted, when every identifier is packed and
-  // they differ in no more than 31 bits, narrow: entry i is then the 32-bit
-  // word at byte 4i of the same memory, holding those bits above the
-  // direction, while the other bits are those of narrowBase_.
+  bool wide_ = false;
+  std::size_t reserved_ = 0;  // as reserve() was last asked for
+  std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
-  bool narrow_ = false;
-  int narrowLow_ = 0;                  // the lowest of the bits a narrow word holds
-  std::uint64_t narrowBase_ = 0;       // the bits no narrow word holds
   std::string keptIds_;                // identifiers that are not packed, back to back
   std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
   std::uint64_t firstBits_ = 0;        // the first packed identifier
   std::uint64_t varyingBits_ = 0;      // the bits in which a later one differs from it
 };
-
-// In the header: the report is written an entry at a time.
-inline driftEntry driftReport::entry(std::size_t i) const {
-  if (!narrow_) return entries_[i];
-  std::uint32_t word;
-  std::memcpy(&word, reinterpret_cast<const char*>(entries_.data()) + i * sizeof(word),
-              sizeof(word));
-  return {narrowBase_ | std::uint64_t{word >> 1} << narrowLow_ | (word & 1)};
-}
 
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
 // expected=Complete (direction=forward)" or "  ID: status=Complete,

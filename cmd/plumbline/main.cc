@@ -66,12 +66,14 @@ class bufferedOutput {
     used_ += text.size();
   }
 
-  // Room for `n` bytes, at most the buffer's size, to be taken by commit().
+  // Room for at least `n` bytes, at most the buffer's size, and up to end(),
+  // to be taken by commit().
   char* room(std::size_t n) {
     if (n > sizeof(bytes_) - used_) flush();
     return bytes_ + used_;
   }
   void commit(std::size_t n) { used_ += n; }
+  const char* end() const { return bytes_ + sizeof(bytes_); }
 
   void flush() {
     if (!failed_ && used_ > 0) failed_ = !writeAll(fd_, std::string_view(bytes_, used_));
@@ -89,17 +91,16 @@ class bufferedOutput {
 void writeReport(const plumbline::driftReport& drift) {
   bufferedOutput out(STDERR_FILENO);
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
-  for (std::size_t i = 0; i < drift.size(); ++i) {
+  for (std::size_t i = 0; i < drift.size();) {
     if (drift.packed(i)) {
-      char* at = out.room(plumbline::driftReport::kMaxPackedLineBytes + 1);
-      const std::size_t n = drift.writePackedLine(i, at);
-      at[n] = '\n';
-      out.commit(n + 1);
+      char* at = out.room(plumbline::driftReport::kMaxPackedLineBytes);
+      out.commit(static_cast<std::size_t>(drift.writePackedLines(i, at, out.end()) - at));
       continue;
     }
     // An identifier of another shape, rare and perhaps long: one string.
     out.append(plumbline::driftLine(drift, i));
     out.append("\n");
+    ++i;
   }
   out.flush();
 }
