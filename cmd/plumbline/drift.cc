@@ -146,9 +146,9 @@ std::optional<std::uint64_t> packId(std::string_view id) {
   // REQ- in any letter case: the only bytes that setting the bit of lower
   // case (0x20) turns into r, e and q are R, r, E, e, Q and q, and '-' has
   // the bit already. Its bits are those of case, upper first.
-  std::uint32_t prefix = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    prefix |= std::uint32_t{static_cast<unsigned char>(id[i])} << (8 * i);
+  std::uint32_t prefix;
+  std::memcpy(&prefix, id.data(), sizeof(prefix));
+  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
   if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return std::nullopt;
   std::uint64_t bits = (prefix >> 3 & 4) | (prefix >> 12 & 2) | (prefix >> 21 & 1);
   const std::size_t digits = id.size() - 4;
@@ -180,8 +180,10 @@ std::uint64_t digitBytes(std::uint64_t nibbles) {
 
 // Writes the packed identifier of `bits` to `out` and returns its length.
 // Writes kUnpackBytes in all, whatever the length: the digits go as sixteen
-// bytes at once, without a loop.
+// bytes at once, without a loop; or, where the identifier is known to have at
+// most eight digits (kAtMostEight), eight bytes, and kUnpackBytes - 8 in all.
 constexpr std::size_t kUnpackBytes = 4 + 16;
+template <bool kAtMostEight = false>
 std::size_t unpackId(std::uint64_t bits, char* out) {
   static constexpr char kPrefixes[8][4] = {
       {'R', 'E', 'Q', '-'}, {'R', 'E', 'q', '-'}, {'R', 'e', 'Q', '-'}, {'R', 'e', 'q', '-'},
@@ -190,9 +192,11 @@ std::size_t unpackId(std::uint64_t bits, char* out) {
   // The 14 digit nibbles, 0 after the last, and two more of 0.
   const std::uint64_t nibbles = (bits >> 4 & ((std::uint64_t{1} << 56) - 1)) << 8;
   const std::uint64_t first = digitBytes(nibbles >> 32);
-  const std::uint64_t second = digitBytes(nibbles);
   std::memcpy(out + 4, &first, sizeof(first));
-  std::memcpy(out + 12, &second, sizeof(second));
+  if constexpr (!kAtMostEight) {
+    const std::uint64_t second = digitBytes(nibbles);
+    std::memcpy(out + 12, &second, sizeof(second));
+  }
   const std::size_t digits = nibbles == 0 ? 0 : 16 - std::countr_zero(nibbles) / 4;
   return 4 + digits;
 }
@@ -345,21 +349,26 @@ void driftReport::widen() {
   wide_ = true;
 }
 
+// The common case, an identifier that keeps the report narrow, takes no call
+// where the judging of the rows calls this.
 void driftReport::add(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   const auto bits = packId(id);
   if (bits) {
-    if (size() == 0) firstBits_ = *bits;
-    varyingBits_ |= *bits ^ firstBits_;
+    someBits_ |= *bits;
+    everyBits_ &= *bits;
   }
   constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
-  if (!wide_) {
-    if (bits && (*bits & kBelowNarrow) == 0) {
-      narrow_.push_back(narrowed(*bits | reverse));
-      return;
-    }
-    widen();
+  if (!wide_ && bits && (*bits & kBelowNarrow) == 0) {
+    narrow_.push_back(narrowed(*bits | reverse));
+    return;
   }
+  addWide(id, bits, reverse);
+}
+
+void driftReport::addWide(std::string_view id, std::optional<std::uint64_t> bits,
+                          std::uint64_t reverse) {
+  if (!wide_) widen();
   if (bits) {
     entries_.push_back({*bits | reverse});
     return;
@@ -381,7 +390,8 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 }
 
 // With packed identifiers only, the words are ordered as numbers, by radix
-// sort on only the bits in which they differ (add() gathers them): as narrow
+// sort on only the bits in which they differ (those that add() saw set in
+// some but not all): as narrow
 // words where they all are, otherwise as they stand. With an identifier kept
 // whole among them, by a merge sort that compares the identifiers' bytes.
 void driftReport::sort() {
@@ -393,7 +403,7 @@ void driftReport::sort() {
     });
     return;
   }
-  const std::uint64_t varying = varyingBits_ & ~driftEntry::kReverse;
+  const std::uint64_t varying = (someBits_ & ~everyBits_) & ~driftEntry::kReverse;
   if (varying == 0) return;  // all the same identifier: in order already
   if (wide_) {
     sortWide(varying);
@@ -459,10 +469,11 @@ static_assert(2 + std::max(driftEntry::kMaxPackedIdBytes + sizeof(lineTail::byte
 
 // Writes the line of the packed entry `bits` and its line feed to `out`;
 // returns the end of it.
+template <bool kAtMostEight = false>
 char* writePackedLine(std::uint64_t bits, char* out) {
   out[0] = ' ';
   out[1] = ' ';
-  out += 2 + unpackId(bits, out + 2);
+  out += 2 + unpackId<kAtMostEight>(bits, out + 2);
   const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
   std::memcpy(out, tail.bytes, sizeof(tail.bytes));
   return out + tail.size;
@@ -475,7 +486,7 @@ char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) 
     // Every entry is packed.
     const std::size_t n = narrow_.size();
     for (; i < n && end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes); ++i) {
-      out = writePackedLine(widened(narrow_[i]).bits, out);
+      out = writePackedLine<kNarrowDigits <= 8>(widened(narrow_[i]).bits, out);
     }
     return out;
   }

@@ -105,6 +105,7 @@ class driftReport {
     return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
   }
   void widen();
+  void addWide(std::string_view id, std::optional<std::uint64_t> bits, std::uint64_t reverse);
 
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
   driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
@@ -115,10 +116,10 @@ class driftReport {
   std::size_t reserved_ = 0;  // as reserve() was last asked for
   std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
-  std::string keptIds_;                // identifiers that are not packed, back to back
-  std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
-  std::uint64_t firstBits_ = 0;        // the first packed identifier
-  std::uint64_t varyingBits_ = 0;      // the bits in which a later one differs from it
+  std::string keptIds_;                          // identifiers that are not packed, back to back
+  std::vector<std::size_t> keptEnds_;            // where each of them ends in keptIds_
+  std::uint64_t someBits_ = 0;                   // the bits set in some packed identifier
+  std::uint64_t everyBits_ = ~std::uint64_t{0};  // and those set in every one
 };
 
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
