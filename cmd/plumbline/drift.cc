@@ -217,19 +217,19 @@ std::unique_ptr<Word, spareDeleter<Word>> spareWords(std::size_t n) {
 // Counts the digits of the `n` words at `words` into the first `size`
 // counters of `counts`, by count(word, counters) for each. Neighbouring words
 // often share their digits, and an increment must wait for the one before it
-// to the same counter, so four sets of counters take turns and are added up
-// at the end.
+// to the same counter, so with many words four sets of counters take turns
+// and are added up at the end.
 template <class Word, class Count>
 void countDigits(const Word* words, std::size_t n, std::size_t size,
                  std::vector<std::size_t>& counts, Count count) {
-  constexpr std::size_t kSets = 4;
-  counts.assign(kSets * size, 0);
+  const std::size_t sets = n < 4 * size ? 1 : 4;
+  counts.assign(sets * size, 0);
   std::size_t i = 0;
-  for (; i + kSets <= n; i += kSets) {
-    for (std::size_t set = 0; set < kSets; ++set) count(words[i + set], &counts[set * size]);
+  for (; i + sets <= n; i += sets) {
+    for (std::size_t set = 0; set < sets; ++set) count(words[i + set], &counts[set * size]);
   }
   for (; i < n; ++i) count(words[i], counts.data());
-  for (std::size_t set = 1; set < kSets; ++set) {
+  for (std::size_t set = 1; set < sets; ++set) {
     for (std::size_t c = 0; c < size; ++c) counts[c] += counts[set * size + c];
   }
 }
