@@ -349,8 +349,8 @@ void driftReport::widen() {
   wide_ = true;
 }
 
-// The common case, an identifier that keeps the report narrow, takes no call
-// where the judging of the rows calls this.
+// The common case, an identifier that keeps the report narrow, is kept apart
+// from the rest, which is rare.
 void driftReport::add(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   const auto bits = packId(id);
@@ -507,7 +507,11 @@ std::string driftLine(const driftReport& report, std::size_t i) {
   return line;
 }
 
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath) {
+// The loop over the rows is the hot path of every run, so all that verify
+// calls in this file is compiled into it: the judging and adding of each row,
+// and the lookup of its versions, take no call.
+[[gnu::flatten]] verifyResult verify(const std::string& roadmapPath,
+                                     const std::string& requirementsPath) {
   // One buffer for both documents, which are read one after the other.
   LineReader::buffer memory;
   roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
