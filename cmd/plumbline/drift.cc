@@ -202,17 +202,48 @@ std::size_t unpackId(std::uint64_t bits, char* out) {
 }
 static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
 
-// An array of `n` words for a sort to move its words through, never zeroed:
-// every element is written before it is read.
-template <class Word>
-struct spareDeleter {
-  std::size_t n;
-  void operator()(Word* p) const { largeArrayAllocator<Word>().deallocate(p, n); }
+// Room for a sort to move its words through: the spans it is given, each
+// taken from its start, piece after piece, and then fresh memory, kept as
+// long as the room. Nothing in it is zeroed: every word is written before it
+// is read.
+class sortRoom {
+ public:
+  explicit sortRoom(std::span<const std::span<char>> spans) : spans_(spans.begin(), spans.end()) {}
+  sortRoom(const sortRoom&) = delete;
+  sortRoom& operator=(const sortRoom&) = delete;
+
+  // Room for `n` words in one piece; `more` words are still to be asked for
+  // after these, and fresh memory is taken for them at once.
+  template <class Word>
+  Word* take(std::size_t n, std::size_t more = 0) {
+    for (;; ++next_, used_ = 0) {
+      if (next_ == spans_.size()) addFresh((n + more) * sizeof(Word) + alignof(Word));
+      const std::span<char> span = spans_[next_];
+      const std::size_t misalign =
+          reinterpret_cast<std::uintptr_t>(span.data() + used_) % alignof(Word);
+      const std::size_t at = used_ + (misalign == 0 ? 0 : alignof(Word) - misalign);
+      if (at <= span.size() && (span.size() - at) / sizeof(Word) >= n) {
+        used_ = at + n * sizeof(Word);
+        return reinterpret_cast<Word*>(span.data() + at);
+      }
+    }
+  }
+
+ private:
+  struct freshDeleter {
+    std::size_t bytes;
+    void operator()(char* p) const { freeLargeArray(p, bytes); }
+  };
+  void addFresh(std::size_t bytes) {
+    fresh_.emplace_back(static_cast<char*>(allocateLargeArray(bytes)), freshDeleter{bytes});
+    spans_.emplace_back(fresh_.back().get(), bytes);
+  }
+
+  std::vector<std::span<char>> spans_;
+  std::size_t next_ = 0;  // the span taken from
+  std::size_t used_ = 0;  // and how much of it is taken
+  std::vector<std::unique_ptr<char, freshDeleter>> fresh_;
 };
-template <class Word>
-std::unique_ptr<Word, spareDeleter<Word>> spareWords(std::size_t n) {
-  return {largeArrayAllocator<Word>().allocate(n), {n}};
-}
 
 // Counts the digits of the `n` words at `words` into the first `size`
 // counters of `counts`, by count(word, counters) for each. Neighbouring words
@@ -290,17 +321,17 @@ void insertionSort(std::uint32_t* words, std::size_t n, int low) {
 }
 
 // The stable sort of the `n` narrow words at `words` by their `width` bits
-// from bit `low` up, through `spare`, which has room for as many. A large set
-// is first split by its top kMaxDigitBits bits into `spare`, and each part
-// then sorted back into place on its own: a part of a few thousand words stays
-// in the cache while it is sorted, where a pass of the whole set would reach
-// to memory for every word.
-void sortNarrowWords(std::uint32_t* words, std::uint32_t* spare, std::size_t n, int low,
-                     int width) {
+// from bit `low` up, through `room`. A large set is first split by its top
+// kMaxDigitBits bits, each part into room of its own, and each part then
+// sorted back into place on its own: a part of a few thousand words stays in
+// the cache while it is sorted, where a pass of the whole set would reach to
+// memory for every word.
+void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
   constexpr std::size_t kSplitFrom = 1 << 14;
   std::vector<std::size_t> counts;
   if (n < kSplitFrom || width <= kMaxDigitBits) {
-    const std::uint32_t* sorted = radixSort(words, spare, n, low, width, kMaxDigitBits, counts);
+    const std::uint32_t* sorted =
+        radixSort(words, room.take<std::uint32_t>(n), n, low, width, kMaxDigitBits, counts);
     if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
     return;
   }
@@ -312,11 +343,16 @@ void sortNarrowWords(std::uint32_t* words, std::uint32_t* spare, std::size_t n, 
               [&](std::uint32_t w, std::size_t* set) { ++set[w >> topLow & kTopMask]; });
   std::vector<std::size_t> parts(kTopMask + 2);
   for (std::size_t p = 1; p < parts.size(); ++p) parts[p] = parts[p - 1] + counts[p - 1];
-  std::vector<std::size_t> next(parts.begin(), parts.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) spare[next[words[i] >> topLow & kTopMask]++] = words[i];
-  for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+  // Each part gets room of its own, in one piece, in the order of the parts.
+  std::vector<std::uint32_t*> split(kTopMask + 1);
+  for (std::size_t p = 0; p < split.size(); ++p) {
+    split[p] = room.take<std::uint32_t>(parts[p + 1] - parts[p], n - parts[p + 1]);
+  }
+  std::vector<std::uint32_t*> next = split;
+  for (std::size_t i = 0; i < n; ++i) *next[words[i] >> topLow & kTopMask]++ = words[i];
+  for (std::size_t p = 0; p < split.size(); ++p) {
     const std::size_t m = parts[p + 1] - parts[p];
-    std::uint32_t* part = spare + parts[p];
+    std::uint32_t* part = split[p];
     if (m > kInsertionSortMax) {
       // Digits no wider than the part is long, so that the counting stays small.
       const int digitBits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kMaxDigitBits);
@@ -394,7 +430,7 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 // some but not all): as narrow
 // words where they all are, otherwise as they stand. With an identifier kept
 // whole among them, by a merge sort that compares the identifiers' bytes.
-void driftReport::sort() {
+void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
     std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
       if (a.packed() && b.packed()) return sortKey(a) < sortKey(b);
@@ -406,9 +442,9 @@ void driftReport::sort() {
   const std::uint64_t varying = (someBits_ & ~everyBits_) & ~driftEntry::kReverse;
   if (varying == 0) return;  // all the same identifier: in order already
   if (wide_) {
-    sortWide(varying);
+    sortWide(varying, room);
   } else {
-    sortNarrow(varying);
+    sortNarrow(varying, room);
   }
 }
 
@@ -423,20 +459,21 @@ std::pair<int, int> spanOf(std::uint64_t varying) {
 
 }  // namespace
 
-void driftReport::sortNarrow(std::uint64_t varying) {
+void driftReport::sortNarrow(std::uint64_t varying, std::span<const std::span<char>> room) {
   const auto [low, width] = spanOf(narrowed(varying));
-  const std::size_t n = narrow_.size();
-  sortNarrowWords(narrow_.data(), spareWords<std::uint32_t>(n).get(), n, low, width);
+  sortRoom spare(room);
+  sortNarrowWords(narrow_.data(), narrow_.size(), low, width, spare);
 }
 
-void driftReport::sortWide(std::uint64_t varying) {
+void driftReport::sortWide(std::uint64_t varying, std::span<const std::span<char>> room) {
   const auto [low, width] = spanOf(varying);
   const std::size_t n = entries_.size();
   static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
   auto* words = reinterpret_cast<std::uint64_t*>(entries_.data());
-  const auto spare = spareWords<std::uint64_t>(n);
+  sortRoom spare(room);
   std::vector<std::size_t> counts;
-  const std::uint64_t* sorted = radixSort(words, spare.get(), n, low, width, kMaxDigitBits, counts);
+  const std::uint64_t* sorted =
+      radixSort(words, spare.take<std::uint64_t>(n), n, low, width, kMaxDigitBits, counts);
   if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
 }
 
@@ -531,10 +568,10 @@ std::string driftLine(const driftReport& report, std::size_t i) {
     if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
   }
   const std::size_t consistent = table.rows.size() - drift.size();
-  // The report holds all it needs of the rows, so their memory goes back
-  // before the sort takes its own.
-  table.rows = reqRows();
-  drift.sort();
+  // The report holds all it needs of the rows, so the sort moves the entries
+  // through the memory that held them, which costs no fresh pages.
+  const reqRows::memory rowMemory = table.rows.takeMemory();
+  drift.sort(rowMemory.spans());
   return {std::move(drift), consistent, {}};
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,10 @@ class driftReport {
 
   // Orders the entries by identifier in ascending order of its bytes,
   // compared as unsigned values, a prefix first; entries with the same
-  // identifier keep the order in which they were added.
-  void sort();
+  // identifier keep the order in which they were added. The sort moves them
+  // through `room`, memory that nobody reads any more, where it is enough,
+  // and through fresh memory where it is not.
+  void sort(std::span<const std::span<char>> room = {});
 
   std::size_t size() const { return wide_ ? entries_.size() : narrow_.size(); }
   bool empty() const { return size() == 0; }
@@ -109,8 +112,8 @@ class driftReport {
 
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
   driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
-  void sortNarrow(std::uint64_t varying);
-  void sortWide(std::uint64_t varying);
+  void sortNarrow(std::uint64_t varying, std::span<const std::span<char>> room);
+  void sortWide(std::uint64_t varying, std::span<const std::span<char>> room);
 
   bool wide_ = false;
   std::size_t reserved_ = 0;  // as reserve() was last asked for

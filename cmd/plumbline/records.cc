@@ -69,6 +69,17 @@ void reqRows::push_back(const reqRowView& row) {
   ++size_;
 }
 
+reqRows::memory reqRows::takeMemory() {
+  memory taken;
+  for (block& b : blocks_) {
+    taken.spans_.emplace_back(b.bytes.get(), b.capacity());
+    taken.blocks_.push_back(std::move(b));
+  }
+  blocks_.clear();
+  size_ = 0;
+  return taken;
+}
+
 bool operator==(const reqRows& rows, const std::vector<reqRow>& want) {
   if (rows.size() != want.size()) return false;
   auto row = rows.begin();

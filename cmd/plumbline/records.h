@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -133,6 +134,11 @@ class reqRows {
   // Row by row equality of all three fields.
   friend bool operator==(const reqRows& rows, const std::vector<reqRow>& want);
 
+  class memory;
+  // Empties the container and hands over the memory that held its rows: room
+  // to work in for a caller that has done with them.
+  memory takeMemory();
+
  private:
   // Gives a block's memory back, knowing its size.
   struct freeBytes {
@@ -151,6 +157,18 @@ class reqRows {
 
   std::vector<block> blocks_;
   std::size_t size_ = 0;
+};
+
+// The memory of rows that are no more, as spans of bytes that nobody reads,
+// valid as long as this.
+class reqRows::memory {
+ public:
+  std::span<const std::span<char>> spans() const { return spans_; }
+
+ private:
+  friend class reqRows;
+  std::vector<block> blocks_;
+  std::vector<std::span<char>> spans_;
 };
 
 // In the header, so that a loop over the rows needs no call for each one.
