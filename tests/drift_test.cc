@@ -240,6 +240,35 @@ TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
   }
 }
 
+// Identifiers in a table's own order come in few ascending runs of bytes,
+// which are merged: numbered without leading zeros, one run for each length;
+// with them, one run; and these with repeats whose lines keep their order.
+TEST(DriftReport, RunsOfIdentifiersInOrderAreMergedStably) {
+  auto numbered = [](int count, int width, bool repeats) {
+    std::vector<std::pair<std::string, driftDirection>> entries;
+    for (int i = 1; i <= count; ++i) {
+      std::string n = std::to_string(i);
+      if (n.size() < static_cast<std::size_t>(width)) n.insert(0, width - n.size(), '0');
+      entries.push_back({"REQ-" + n, i % 3 == 0 ? kReverse : kForward});
+      if (repeats && i % 7 == 0) entries.push_back({"REQ-" + n, i % 2 == 0 ? kReverse : kForward});
+    }
+    return entries;
+  };
+  const std::vector<std::vector<std::pair<std::string, driftDirection>>> tables = {
+      numbered(30000, 0, false), numbered(30000, 0, true), numbered(30000, 5, true),
+      numbered(5000, 0, true), numbered(600, 0, true)};
+  for (const auto& entries : tables) {
+    std::vector<std::pair<std::string, driftDirection>> want = entries;
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Strings expected;
+    for (const auto& [id, dir] : want) {
+      expected.push_back("  " + id + (dir == kForward ? kForwardTail : kReverseTail));
+    }
+    EXPECT_EQ(sortedLines(entries), expected) << entries.size();
+  }
+}
+
 class VerifyTest : public ::testing::Test {
  protected:
   std::string roadmap(const std::string& text) { return dir_.write("ROADMAP.md", text); }

@@ -150,7 +150,9 @@ std::optional<std::uint64_t> packId(std::string_view id) {
   std::memcpy(&prefix, id.data(), sizeof(prefix));
   if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
   if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return std::nullopt;
-  std::uint64_t bits = (prefix >> 3 & 4) | (prefix >> 12 & 2) | (prefix >> 21 & 1);
+  // The case bits of R, E and Q (bits 5, 13 and 21) multiplied into bits 23,
+  // 22 and 21, where no other product lands, and so into bits 2, 1 and 0.
+  std::uint64_t bits = (prefix & 0x00202020) * 0x40201 >> 21 & 7;
   const std::size_t digits = id.size() - 4;
   const auto withDigits = digits >= 4 && digits <= 8
                               ? lastDigitNibbles(id.data() + id.size() - 8, digits)
@@ -320,15 +322,87 @@ void insertionSort(std::uint32_t* words, std::size_t n, int low) {
   }
 }
 
+// Words in a few ascending runs are merged rather than sorted: a table that
+// numbers its rows without leading zeros gives, among identifiers that begin
+// alike, one run for each length (REQ-12, then REQ-120 to REQ-129, then
+// REQ-1200 to REQ-1299, ...), and one in the order of its bytes gives one run.
+constexpr std::size_t kMaxRuns = 8;
+
+// Where each ascending run of the `n` words at `words` (by their bits from
+// bit `low` up) ends, into `ends`; false if there are more than kMaxRuns.
+bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<std::size_t>& ends) {
+  ends.clear();
+  for (std::size_t i = 1; i < n; ++i) {
+    if (words[i] >> low >= words[i - 1] >> low) continue;
+    if (ends.size() + 1 == kMaxRuns) return false;
+    ends.push_back(i);
+  }
+  ends.push_back(n);
+  return true;
+}
+
+// Merges the `na` words at `a` and the `nb` at `b` into `out`, those of `a`
+// first where the keys (the bits from bit `low` up) are equal. `out` may be
+// `b - na`: it never passes the word of `b` it reads next.
+void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
+              std::uint32_t* out, int low) {
+  std::size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    const bool fromB = b[j] >> low < a[i] >> low;
+    *out++ = fromB ? b[j] : a[i];
+    j += fromB;
+    i += !fromB;
+  }
+  std::memcpy(out, a + i, (na - i) * sizeof(*a));
+  std::memmove(out + (na - i), b + j, (nb - j) * sizeof(*b));
+}
+
+// The stable merge of the runs of the `n` words at `words` that end at `ends`,
+// each into those before it, from the first on: the words of runs that grow
+// from one to the next are moved little more than once. Through `spare`, with
+// room for as many; returns the array that holds the result.
+std::uint32_t* mergeRuns(std::uint32_t* words, std::uint32_t* spare,
+                         const std::vector<std::size_t>& ends, int low) {
+  // The merged words are in `words` or `spare`; the next run is still in
+  // `words`, just after the merged ones' place there.
+  std::uint32_t* merged = words;
+  for (std::size_t r = 1; r < ends.size(); ++r) {
+    std::uint32_t* out = merged == words ? spare : words;
+    mergeTwo(merged, ends[r - 1], words + ends[r - 1], ends[r] - ends[r - 1], out, low);
+    merged = out;
+  }
+  return merged;
+}
+
 // The stable sort of the `n` narrow words at `words` by their `width` bits
-// from bit `low` up, through `room`. A large set is first split by its top
-// kMaxDigitBits bits, each part into room of its own, and each part then
-// sorted back into place on its own: a part of a few thousand words stays in
-// the cache while it is sorted, where a pass of the whole set would reach to
-// memory for every word.
+// from bit `low` up, through `room`. Words in few runs are merged. A large set is first split by
+// its top kMaxDigitBits bits, each part into room of its own, and each part then sorted back into
+// place on its own: a part of a few thousand words stays in the cache while it is sorted, where a
+// pass of the whole set would reach to memory for every word.
 void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
   constexpr std::size_t kSplitFrom = 1 << 14;
-  std::vector<std::size_t> counts;
+  std::vector<std::size_t> counts, ends;
+  // The words of `part`, `m` of them, sorted into `to`, through `room` or
+  // into their own place.
+  auto sortPart = [&](std::uint32_t* part, std::size_t m, std::uint32_t* to, int bits) {
+    std::uint32_t* sorted = part;
+    if (findRuns(part, m, low, ends)) {
+      if (ends.size() > 1)
+        sorted = mergeRuns(part, to == part ? room.take<std::uint32_t>(m) : to, ends, low);
+    } else if (m > kInsertionSortMax) {
+      // Digits no wider than the part is long, so that the counting stays small.
+      const int digitBits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kMaxDigitBits);
+      sorted = radixSort(part, to == part ? room.take<std::uint32_t>(m) : to, m, low, bits,
+                         digitBits, counts);
+    } else {
+      insertionSort(part, m, low);
+    }
+    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  };
+  if (findRuns(words, n, low, ends)) {
+    sortPart(words, n, words, width);
+    return;
+  }
   if (n < kSplitFrom || width <= kMaxDigitBits) {
     const std::uint32_t* sorted =
         radixSort(words, room.take<std::uint32_t>(n), n, low, width, kMaxDigitBits, counts);
@@ -351,16 +425,7 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
   std::vector<std::uint32_t*> next = split;
   for (std::size_t i = 0; i < n; ++i) *next[words[i] >> topLow & kTopMask]++ = words[i];
   for (std::size_t p = 0; p < split.size(); ++p) {
-    const std::size_t m = parts[p + 1] - parts[p];
-    std::uint32_t* part = split[p];
-    if (m > kInsertionSortMax) {
-      // Digits no wider than the part is long, so that the counting stays small.
-      const int digitBits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kMaxDigitBits);
-      part = radixSort(part, words + parts[p], m, low, restWidth, digitBits, counts);
-    } else {
-      insertionSort(part, m, low);
-    }
-    if (part != words + parts[p]) std::memcpy(words + parts[p], part, m * sizeof(*part));
+    sortPart(split[p], parts[p + 1] - parts[p], words + parts[p], restWidth);
   }
 }
 
