@@ -613,9 +613,8 @@ std::string driftLine(const driftReport& report, std::size_t i) {
 // calls in this file is compiled into it: the judging and adding of each row,
 // and the lookup of its versions, take no call.
 [[gnu::flatten]] verifyResult verify(const std::string& roadmapPath,
-                                     const std::string& requirementsPath) {
-  // One buffer for both documents, which are read one after the other.
-  LineReader::buffer memory;
+                                     const std::string& requirementsPath,
+                                     LineReader::buffer& memory) {
   roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
   if (!roadmap.error.empty()) {
     return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
@@ -638,6 +637,11 @@ std::string driftLine(const driftReport& report, std::size_t i) {
   const reqRows::memory rowMemory = table.rows.takeMemory();
   drift.sort(rowMemory.spans());
   return {std::move(drift), consistent, {}};
+}
+
+verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath) {
+  LineReader::buffer memory;
+  return verify(roadmapPath, requirementsPath, memory);
 }
 
 }  // namespace plumbline

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.h"
 #include "records.h"
 
 namespace plumbline {
@@ -171,6 +172,10 @@ struct verifyResult {
 // never opened; an error comes in the context of its document:
 // parse roadmap "PATH": ..., parse requirements "PATH": ..., or
 // no REQ rows found in PATH for a table without rows.
+// Both documents are read through `memory`, one after the other, which the
+// caller may then use for the report; or through memory of verify's own.
+verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
+                    LineReader::buffer& memory);
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath);
 
 }  // namespace plumbline

@@ -40,8 +40,9 @@ class LineReader {
   static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
 
   // The memory that lines are read through, kBufferSize bytes, allocated when
-  // a reader first needs it. It may be lent to one reader after another, so
-  // that documents read in turn take one allocation and touch its pages once.
+  // first needed. It may be lent to one reader after another, and then to
+  // whatever comes after them, so that documents read in turn and what is
+  // made of them take one allocation and touch its pages once.
   class buffer {
    public:
     char* bytes();

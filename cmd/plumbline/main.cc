@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "drift.h"
+#include "line_reader.h"
 #include "requirements.h"
 #include "roadmap.h"
 
@@ -47,17 +48,19 @@ bool writeAll(int fd, std::string_view text) {
 
 // Text on its way to a file descriptor through one fixed buffer, written out
 // by writeAll whenever it is full. After a failed write the rest is dropped,
-// so what arrives is always a prefix of the whole.
+// so what arrives is always a prefix of the whole. The buffer is lent, and
+// must outlive this.
 class bufferedOutput {
  public:
-  explicit bufferedOutput(int fd) : fd_(fd) {}
+  static constexpr std::size_t kBytes = 64 * 1024;
+  bufferedOutput(int fd, char* bytes) : fd_(fd), bytes_(bytes) {}
   bufferedOutput(const bufferedOutput&) = delete;
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
   void append(std::string_view text) {
-    if (text.size() > sizeof(bytes_) - used_) {
+    if (text.size() > kBytes - used_) {
       flush();
-      if (text.size() >= sizeof(bytes_)) {
+      if (text.size() >= kBytes) {
         failed_ = failed_ || !writeAll(fd_, text);
         return;
       }
@@ -69,11 +72,11 @@ class bufferedOutput {
   // Room for at least `n` bytes, at most the buffer's size, and up to end(),
   // to be taken by commit().
   char* room(std::size_t n) {
-    if (n > sizeof(bytes_) - used_) flush();
+    if (n > kBytes - used_) flush();
     return bytes_ + used_;
   }
   void commit(std::size_t n) { used_ += n; }
-  const char* end() const { return bytes_ + sizeof(bytes_); }
+  const char* end() const { return bytes_ + kBytes; }
 
   void flush() {
     if (!failed_ && used_ > 0) failed_ = !writeAll(fd_, std::string_view(bytes_, used_));
@@ -84,12 +87,15 @@ class bufferedOutput {
   int fd_;
   bool failed_ = false;
   std::size_t used_ = 0;
-  char bytes_[64 * 1024];
+  char* bytes_;
 };
 
-// The header with the number of lines, then each line and a line feed.
-void writeReport(const plumbline::driftReport& drift) {
-  bufferedOutput out(STDERR_FILENO);
+// The header with the number of lines, then each line and a line feed,
+// through `memory`, which the documents were read through: its first pages
+// are those that reading touched, so that a short report touches no page.
+void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buffer& memory) {
+  static_assert(bufferedOutput::kBytes <= plumbline::LineReader::kBufferSize);
+  bufferedOutput out(STDERR_FILENO, memory.bytes());
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
   for (std::size_t i = 0; i < drift.size();) {
     if (drift.packed(i)) {
@@ -121,13 +127,14 @@ int main(int argc, char** argv) {
   const std::string roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
   const std::string requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
 
-  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath);
+  plumbline::LineReader::buffer memory;
+  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
   if (!result.error.empty()) {
     writeAll(STDERR_FILENO, "plumbline: " + result.error + "\n");
     return 2;
   }
   if (!result.drift.empty()) {
-    writeReport(result.drift);
+    writeReport(result.drift, memory);
     return 1;
   }
   writeAll(STDOUT_FILENO, "\xe2\x9c\x93 " + std::to_string(result.consistent) +
