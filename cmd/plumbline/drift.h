@@ -5,8 +5,9 @@
 // Reverse drift: its status is "Complete" but it names none. Every other row
 // is consistent, so a row yields at most one entry.
 //
-// The report is kept small whatever its length: an entry is eight bytes that
-// hold the row's identifier and direction, and a line is only ever made as it
+// The report is kept small whatever its length: an entry is one word that
+// holds the row's identifier and direction, four bytes for the identifiers of
+// a real table and eight for longer ones, and a line is only ever made as it
 // is written out. A row's status is "Complete" or "Pending", so the direction
 // alone tells both statuses of its line: forward drift is a Pending row that
 // should be Complete, reverse drift a Complete row that should be Pending.
