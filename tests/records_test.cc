@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,22 @@ TEST(ReqRows, KeepsEveryRowInOrderAcrossBlocks) {
   EXPECT_TRUE(copy == want);
   want.pop_back();
   EXPECT_FALSE(copy == want);
+
+  // Taking the memory empties the container, which can be filled again, and
+  // hands over at least the rows' bytes, each span writable.
+  std::size_t rowBytes = 0;
+  for (const reqRow& row : want) rowBytes += row.id.size() + row.phase.size();
+  const reqRows::memory memory = copy.takeMemory();
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(copy.begin(), copy.end());
+  std::size_t spanBytes = 0;
+  for (const std::span<char> span : memory.spans()) {
+    std::fill(span.begin(), span.end(), 'x');
+    spanBytes += span.size();
+  }
+  EXPECT_GE(spanBytes, rowBytes);
+  copy.push_back(want[1]);
+  EXPECT_TRUE(copy == std::vector<reqRow>{want[1]});
 }
 
 }  // namespace
