@@ -609,12 +609,22 @@ std::string driftLine(const driftReport& report, std::size_t i) {
   return line;
 }
 
-// The loop over the rows is the hot path of every run, so all that verify
-// calls in this file is compiled into it: the judging and adding of each row,
-// and the lookup of its versions, take no call.
-[[gnu::flatten]] verifyResult verify(const std::string& roadmapPath,
-                                     const std::string& requirementsPath,
-                                     LineReader::buffer& memory) {
+namespace {
+
+// Adds the entry of each row of `rows` that drifts to `drift`. The loop over
+// the rows is the hot path of every run, so all it calls is compiled into it:
+// judging a row, looking up its versions and adding its entry take no call.
+[[gnu::flatten]] void judgeRows(const reqRows& rows, const completedVersions& completed,
+                                driftReport& drift) {
+  for (const reqRowView row : rows) {
+    if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
+  }
+}
+
+}  // namespace
+
+verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
+                    LineReader::buffer& memory) {
   roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
   if (!roadmap.error.empty()) {
     return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
@@ -628,9 +638,7 @@ std::string driftLine(const driftReport& report, std::size_t i) {
   const completedVersions completed(roadmap.milestones);
   driftReport drift;
   drift.reserve(table.rows.size());
-  for (const reqRowView row : table.rows) {
-    if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
-  }
+  judgeRows(table.rows, completed, drift);
   const std::size_t consistent = table.rows.size() - drift.size();
   // The report holds all it needs of the rows, so the sort moves the entries
   // through the memory that held them, which costs no fresh pages.
