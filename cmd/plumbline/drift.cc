@@ -420,12 +420,16 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
   // Each part gets room of its own, in one piece, in the order of the parts.
   std::vector<std::uint32_t*> split(kTopMask + 1);
   for (std::size_t p = 0; p < split.size(); ++p) {
-    split[p] = room.take<std::uint32_t>(parts[p + 1] - parts[p], n - parts[p + 1]);
+    if (parts[p + 1] > parts[p]) {
+      split[p] = room.take<std::uint32_t>(parts[p + 1] - parts[p], n - parts[p + 1]);
+    }
   }
   std::vector<std::uint32_t*> next = split;
   for (std::size_t i = 0; i < n; ++i) *next[words[i] >> topLow & kTopMask]++ = words[i];
   for (std::size_t p = 0; p < split.size(); ++p) {
-    sortPart(split[p], parts[p + 1] - parts[p], words + parts[p], restWidth);
+    if (parts[p + 1] > parts[p]) {
+      sortPart(split[p], parts[p + 1] - parts[p], words + parts[p], restWidth);
+    }
   }
 }
 
