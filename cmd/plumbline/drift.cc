@@ -589,11 +589,11 @@ char* writePackedLine(std::uint64_t bits, char* out) {
 
 char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
   if (!wide_) {
-    // Every entry is packed.
-    const std::size_t n = narrow_.size();
-    for (; i < n && end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes); ++i) {
-      out = writePackedLine<kNarrowDigits <= 8>(widened(narrow_[i]).bits, out);
-    }
+    // Every entry is packed, and as many lines as there is room for at the
+    // longest are written without a check between them.
+    const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
+    const std::size_t stop = i + std::min(narrow_.size() - i, room);
+    for (; i < stop; ++i) out = writePackedLine<kNarrowDigits <= 8>(widened(narrow_[i]).bits, out);
     return out;
   }
   const std::size_t n = entries_.size();
