@@ -375,18 +375,20 @@ std::uint32_t* mergeRuns(std::uint32_t* words, std::uint32_t* spare,
 }
 
 // The stable sort of the `n` narrow words at `words` by their `width` bits
-// from bit `low` up, through `room`. Words in few runs are merged. A large set is first split by
-// its top kMaxDigitBits bits, each part into room of its own, and each part then sorted back into
-// place on its own: a part of a few thousand words stays in the cache while it is sorted, where a
+// from bit `low` up, through `room`. Words in few runs are merged. A large set
+// in many runs is first split by its top kMaxDigitBits bits, each part into
+// room of its own, and each part then sorted back into place on its own: a
+// part of a few thousand words stays in the cache while it is sorted, where a
 // pass of the whole set would reach to memory for every word.
 void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
   constexpr std::size_t kSplitFrom = 1 << 14;
   std::vector<std::size_t> counts, ends;
-  // The words of `part`, `m` of them, sorted into `to`, through `room` or
-  // into their own place.
-  auto sortPart = [&](std::uint32_t* part, std::size_t m, std::uint32_t* to, int bits) {
+  // The `m` words of `part` sorted into `to`, through `room` or into their
+  // own place: merged where findRuns() has just put their runs into `ends`.
+  auto sortPart = [&](std::uint32_t* part, std::size_t m, std::uint32_t* to, int bits,
+                      bool inRuns) {
     std::uint32_t* sorted = part;
-    if (findRuns(part, m, low, ends)) {
+    if (inRuns) {
       if (ends.size() > 1)
         sorted = mergeRuns(part, to == part ? room.take<std::uint32_t>(m) : to, ends, low);
     } else if (m > kInsertionSortMax) {
@@ -399,14 +401,9 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
     }
     if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
   };
-  if (findRuns(words, n, low, ends)) {
-    sortPart(words, n, words, width);
-    return;
-  }
-  if (n < kSplitFrom || width <= kMaxDigitBits) {
-    const std::uint32_t* sorted =
-        radixSort(words, room.take<std::uint32_t>(n), n, low, width, kMaxDigitBits, counts);
-    if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
+  const bool inRuns = findRuns(words, n, low, ends);
+  if (inRuns || n < kSplitFrom || width <= kMaxDigitBits) {
+    sortPart(words, n, words, width, inRuns);
     return;
   }
   const int restWidth = width - kMaxDigitBits;
@@ -427,9 +424,8 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
   std::vector<std::uint32_t*> next = split;
   for (std::size_t i = 0; i < n; ++i) *next[words[i] >> topLow & kTopMask]++ = words[i];
   for (std::size_t p = 0; p < split.size(); ++p) {
-    if (parts[p + 1] > parts[p]) {
-      sortPart(split[p], parts[p + 1] - parts[p], words + parts[p], restWidth);
-    }
+    const std::size_t m = parts[p + 1] - parts[p];
+    if (m > 0) sortPart(split[p], m, words + parts[p], restWidth, findRuns(split[p], m, low, ends));
   }
 }
 
@@ -439,7 +435,6 @@ std::uint64_t sortKey(driftEntry entry) { return entry.bits & ~driftEntry::kReve
 }  // namespace
 
 void driftReport::reserve(std::size_t n) {
-  reserved_ = n;
   if (wide_) {
     entries_.reserve(n);
   } else {
@@ -448,7 +443,8 @@ void driftReport::reserve(std::size_t n) {
 }
 
 void driftReport::widen() {
-  entries_.reserve(std::max(reserved_, narrow_.size() + 1));
+  // The room reserved for narrow entries is the room wanted for wide ones.
+  entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
   for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
   narrow_ = {};
   wide_ = true;
@@ -564,11 +560,14 @@ struct lineTail {
   char bytes[96];
   std::size_t size;
 };
-constexpr lineTail kLineTails[2] = {
-    {": status=Pending, expected=Complete (direction=forward)\n", sizeof(kForwardTail)},
-    {": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
-     "(direction=reverse)\n",
-     sizeof(kReverseTail)}};
+constexpr lineTail withLineFeed(std::string_view tail) {
+  lineTail padded{};
+  for (std::size_t i = 0; i < tail.size(); ++i) padded.bytes[i] = tail[i];
+  padded.bytes[tail.size()] = '\n';
+  padded.size = tail.size() + 1;
+  return padded;
+}
+constexpr lineTail kLineTails[2] = {withLineFeed(kForwardTail), withLineFeed(kReverseTail)};
 static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
 static_assert(2 + std::max(driftEntry::kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
               driftReport::kMaxPackedLineBytes);

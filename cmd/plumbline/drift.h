@@ -118,7 +118,6 @@ class driftReport {
   void sortWide(std::uint64_t varying, std::span<const std::span<char>> room);
 
   bool wide_ = false;
-  std::size_t reserved_ = 0;  // as reserve() was last asked for
   std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
   std::string keptIds_;                          // identifiers that are not packed, back to back
