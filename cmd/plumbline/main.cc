@@ -14,6 +14,7 @@
 
 #include "drift.h"
 #include "line_reader.h"
+#include "records.h"
 #include "requirements.h"
 #include "roadmap.h"
 
@@ -119,6 +120,7 @@ bool patternsCompiled() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plumbline::keepSmallArraysOnTheHeap();
   restoreSigpipe();
   if (!patternsCompiled()) {
     writeAll(STDERR_FILENO, "plumbline: internal error: a pattern did not compile\n");

@@ -1,10 +1,12 @@
 #include "records.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace plumbline {
@@ -17,6 +19,13 @@ void* allocateLargeArray(std::size_t bytes) {
   if (p == nullptr) throw std::bad_alloc();
   madvise(p, capacity, MADV_HUGEPAGE);  // a hint; may fail
   return p;
+}
+
+void keepSmallArraysOnTheHeap() {
+  constexpr int kHugePage = static_cast<int>(largeArrayAllocator<char>::kHugePage);
+  // Both are hints that cannot fail on glibc; without them a run is only slower.
+  mallopt(M_MMAP_THRESHOLD, kHugePage);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 void freeLargeArray(void* p, std::size_t bytes) {
