@@ -1,10 +1,12 @@
 #include "line_reader.h"
 
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace plumbline {
@@ -62,12 +64,16 @@ std::string describeErrno(int err) {
 
 // Not zeroed: only the pages that reads reach are ever touched.
 char* LineReader::buffer::bytes() {
-  if (!bytes_) bytes_.reset(new (std::align_val_t{kAlign}) char[kBufferSize]);
-  return bytes_.get();
-}
-
-void LineReader::buffer::alignedDelete::operator()(char* p) const {
-  ::operator delete[](p, std::align_val_t{kAlign});
+  if (!memory_) {
+    memory_.reset(new char[kBufferSize + kAlign]);
+    const std::size_t past = reinterpret_cast<std::uintptr_t>(memory_.get()) % kAlign;
+    bytes_ = memory_.get() + (past == 0 ? 0 : kAlign - past);
+    // The bytes around the buffer are not the buffer's: with the address
+    // sanitizer, a read of them is reported as a read past an allocation is.
+    ASAN_POISON_MEMORY_REGION(memory_.get(), bytes_ - memory_.get());
+    ASAN_POISON_MEMORY_REGION(bytes_ + kBufferSize, memory_.get() + kAlign - bytes_);
+  }
+  return bytes_;
 }
 
 LineReader::LineReader(const std::string& path) : path_(path) { open(own_); }
