@@ -23,7 +23,7 @@ void* allocateLargeArray(std::size_t bytes) {
 
 void keepSmallArraysOnTheHeap() {
   constexpr int kHugePage = static_cast<int>(largeArrayAllocator<char>::kHugePage);
-  // Both are hints that cannot fail on glibc; without them a run is only slower.
+  // Neither fails with these values; and without them a run is only slower.
   mallopt(M_MMAP_THRESHOLD, kHugePage);
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }

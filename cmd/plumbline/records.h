@@ -69,7 +69,8 @@ void keepSmallArraysOnTheHeap();
 // An allocator for arrays that may grow large: from 2 MiB on, whole huge pages
 // where the kernel offers them (memory aligned to 2 MiB and a hint), so that
 // filling the array costs one page fault every 2 MiB instead of every 4 KiB.
-// Smaller arrays come from the heap.
+// Smaller arrays come from operator new: from the heap, in a process set up by
+// keepSmallArraysOnTheHeap().
 template <class T>
 struct largeArrayAllocator {
   using value_type = T;
