@@ -283,11 +283,10 @@ Word* radixSort(Word* words, Word* spare, std::size_t n, int low, int width, int
     return static_cast<std::size_t>(w >> (low + pass * digitBits) & digitMask);
   };
   const std::size_t buckets = std::size_t{1} << digitBits;
-  const std::size_t perPass = buckets;
-  const std::size_t perSet = static_cast<std::size_t>(passes) * buckets;
-  countDigits(words, n, perSet, counts, [&](Word w, std::size_t* set) {
-    for (int pass = 0; pass < passes; ++pass) ++set[pass * perPass + digit(w, pass)];
-  });
+  countDigits(words, n, static_cast<std::size_t>(passes) * buckets, counts,
+              [&](Word w, std::size_t* set) {
+                for (int pass = 0; pass < passes; ++pass) ++set[pass * buckets + digit(w, pass)];
+              });
   Word* from = words;
   Word* to = spare;
   for (int pass = 0; pass < passes; ++pass) {
@@ -429,6 +428,13 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
   }
 }
 
+// The lowest of the bits set in `varying`, and how many bits from there up
+// to the highest.
+std::pair<int, int> spanOf(std::uint64_t varying) {
+  const int low = std::countr_zero(varying);
+  return {low, 64 - std::countl_zero(varying) - low};
+}
+
 // The word without its direction: what the packed entries are ordered by.
 std::uint64_t sortKey(driftEntry entry) { return entry.bits & ~driftEntry::kReverse; }
 
@@ -490,11 +496,11 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
   return idOf(entry(i), scratch);
 }
 
-// With packed identifiers only, the words are ordered as numbers, by radix
-// sort on only the bits in which they differ (those that add() saw set in
-// some but not all): as narrow
-// words where they all are, otherwise as they stand. With an identifier kept
-// whole among them, by a merge sort that compares the identifiers' bytes.
+// With packed identifiers only, the words are ordered as numbers, sorted on
+// only the bits in which they differ (those that add() saw set in some but
+// not all): as narrow words where they all are, otherwise as they stand. With
+// an identifier kept whole among them, by a merge sort that compares the
+// identifiers' bytes.
 void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
     std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
@@ -512,17 +518,6 @@ void driftReport::sort(std::span<const std::span<char>> room) {
     sortNarrow(varying, room);
   }
 }
-
-namespace {
-
-// The lowest of the bits set in `varying`, and how many bits from there up
-// to the highest.
-std::pair<int, int> spanOf(std::uint64_t varying) {
-  const int low = std::countr_zero(varying);
-  return {low, 64 - std::countl_zero(varying) - low};
-}
-
-}  // namespace
 
 void driftReport::sortNarrow(std::uint64_t varying, std::span<const std::span<char>> room) {
   const auto [low, width] = spanOf(narrowed(varying));
