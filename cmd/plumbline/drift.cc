@@ -119,47 +119,62 @@ std::uint64_t loadLowFirst(const char* at) {
   return word;
 }
 
-// The last `digits` (1 to 8) of the eight bytes at `at` as nibbles, each its
-// value plus one, the last digit in the lowest four bits; or nothing unless
-// they are all digits. Eight bytes at once: the other bytes are made '0', so
-// that none of them can borrow from a digit, and then a byte is a digit
-// exactly when neither adding 0x46 nor subtracting 0x30 sets its high bit
-// (a byte of 0xBA or more, whose sum carries out, has it set by the
-// subtraction).
-std::optional<std::uint64_t> lastDigitNibbles(const char* at, std::size_t digits) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const std::uint64_t mask = ~std::uint64_t{0} << (8 * (8 - digits));
-  const std::uint64_t word = (loadLowFirst(at) & mask) | ('0' * kOnes & ~mask);
-  if (((word + 0x46 * kOnes) | (word - '0' * kOnes)) & 0x80 * kOnes) return std::nullopt;
-  // The last digit into the lowest byte, then each byte into a nibble.
-  std::uint64_t x = __builtin_bswap64((word - ('0' - 1) * kOnes) & mask);
-  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
-  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
-  return (x | x >> 16) & 0xFFFFFFFF;
+// What packId gives for an identifier that cannot be packed: bit 63, which
+// no packed word has.
+constexpr std::uint64_t kNotPacked = driftEntry::kKept;
+
+// The word of an identifier that can be packed, without its direction, or
+// kNotPacked; one of four to eight digits, the most common, is left to
+// packId.
+[[gnu::noinline]] std::uint64_t packIdDigitByDigit(std::string_view id) {
+  if (id.size() < 4 || id.size() > driftEntry::kMaxPackedIdBytes) return kNotPacked;
+  std::uint64_t caseBits = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char upper = "REQ"[i];
+    if (id[i] != upper && id[i] != (upper | 0x20)) return kNotPacked;
+    caseBits = caseBits << 1 | (id[i] == upper ? 0 : 1);
+  }
+  if (id[3] != '-') return kNotPacked;
+  const auto digits = appendDigitNibbles(0, id.substr(4));
+  if (!digits) return kNotPacked;
+  return caseBits << 60 | *digits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
 }
 
 // The word of an identifier that can be packed, without its direction, or
-// nothing. An identifier of four to eight digits, the most common, has them
-// checked and packed all at once; others a digit at a time.
-std::optional<std::uint64_t> packId(std::string_view id) {
-  if (id.size() < 4 || id.size() > driftEntry::kMaxPackedIdBytes) return std::nullopt;
+// kNotPacked. One of four to eight digits, the most common, is checked and
+// packed all at once, without a loop: its last eight bytes, shifted down to
+// the digits and with the bytes above them made '0' so that none can borrow
+// from a digit, are all digits exactly when neither adding 0x46 nor
+// subtracting 0x30 sets a byte's high bit (a byte of 0xBA or more, whose sum
+// carries out, has it set by the subtraction).
+std::uint64_t packId(std::string_view id) {
+  const std::size_t digits = id.size() - 4;  // very large for fewer than four bytes
+  if (digits - 4 > 4) return packIdDigitByDigit(id);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  // '0' in the 8 - digits bytes above the digits, for 4 to 8 digits.
+  static constexpr std::uint64_t kZerosAbove[5] = {0x3030303000000000, 0x3030300000000000,
+                                                   0x3030000000000000, 0x3000000000000000, 0};
   // REQ- in any letter case: the only bytes that setting the bit of lower
   // case (0x20) turns into r, e and q are R, r, E, e, Q and q, and '-' has
-  // the bit already. Its bits are those of case, upper first.
+  // the bit already.
   std::uint32_t prefix;
   std::memcpy(&prefix, id.data(), sizeof(prefix));
   if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
-  if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return std::nullopt;
+  const int drop = static_cast<int>(8 * (8 - digits));
+  const std::uint64_t word = loadLowFirst(id.data() + id.size() - 8) >> drop;
+  const std::uint64_t filled = word | kZerosAbove[digits - 4];
+  const bool valid = (prefix | 0x00202020) == ('r' | 'e' << 8 | 'q' << 16 | '-' << 24) &&
+                     (((filled + 0x46 * kOnes) | (filled - '0' * kOnes)) & 0x80 * kOnes) == 0;
   // The case bits of R, E and Q (bits 5, 13 and 21) multiplied into bits 23,
-  // 22 and 21, where no other product lands, and so into bits 2, 1 and 0.
-  std::uint64_t bits = (prefix & 0x00202020) * 0x40201 >> 21 & 7;
-  const std::size_t digits = id.size() - 4;
-  const auto withDigits = digits >= 4 && digits <= 8
-                              ? lastDigitNibbles(id.data() + id.size() - 8, digits)
-                              : appendDigitNibbles(0, id.substr(4));
-  if (!withDigits) return std::nullopt;
-  bits = bits << (4 * digits) | *withDigits;
-  return bits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
+  // 22 and 21, where no other product lands.
+  const std::uint64_t caseBits = std::uint64_t{(prefix & 0x00202020) * 0x40201 >> 21 & 7};
+  // Each digit its value plus one, the first in the highest byte, then each
+  // byte into a nibble: the first digit in bits 31 to 28, 0 after the last.
+  std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kOnes >> drop));
+  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+  x = (x | x >> 16) & 0xFFFFFFFF;
+  return valid ? caseBits << 60 | x << 28 : kNotPacked;
 }
 
 // The eight bytes of a word as they lie in memory, the lowest first.
@@ -199,7 +214,8 @@ std::size_t unpackId(std::uint64_t bits, char* out) {
     const std::uint64_t second = digitBytes(nibbles);
     std::memcpy(out + 12, &second, sizeof(second));
   }
-  const std::size_t digits = nibbles == 0 ? 0 : 16 - std::countr_zero(nibbles) / 4;
+  // Sixteen nibbles of 0, no digit at all, have 64 trailing zero bits.
+  const std::size_t digits = 16 - static_cast<std::size_t>(std::countr_zero(nibbles)) / 4;
   return 4 + digits;
 }
 static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
@@ -435,6 +451,17 @@ std::pair<int, int> spanOf(std::uint64_t varying) {
   return {low, 64 - std::countl_zero(varying) - low};
 }
 
+// The bits set in some of the `n` words at `words` but not in all.
+template <class Word>
+Word varyingBits(const Word* words, std::size_t n) {
+  Word some = 0, every = static_cast<Word>(~Word{0});
+  for (std::size_t i = 0; i < n; ++i) {
+    some |= words[i];
+    every &= words[i];
+  }
+  return some & ~every;
+}
+
 // The word without its direction: what the packed entries are ordered by.
 std::uint64_t sortKey(driftEntry entry) { return entry.bits & ~driftEntry::kReverse; }
 
@@ -448,7 +475,7 @@ void driftReport::reserve(std::size_t n) {
   }
 }
 
-void driftReport::widen() {
+[[gnu::noinline]] void driftReport::widen() {
   // The room reserved for narrow entries is the room wanted for wide ones.
   entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
   for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
@@ -457,27 +484,26 @@ void driftReport::widen() {
 }
 
 // The common case, an identifier that keeps the report narrow, is kept apart
-// from the rest, which is rare.
+// from the rest, which is rare: add() runs for every drifting row, inside the
+// loop over the rows, and what it does not need stays out of that loop. For
+// the same reason it keeps no running record of the words' bits, which the
+// sort finds for itself in one pass.
 void driftReport::add(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
-  const auto bits = packId(id);
-  if (bits) {
-    someBits_ |= *bits;
-    everyBits_ &= *bits;
-  }
+  const std::uint64_t bits = packId(id);
   constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
-  if (!wide_ && bits && (*bits & kBelowNarrow) == 0) {
-    narrow_.push_back(narrowed(*bits | reverse));
+  if (!wide_ && (bits & (kNotPacked | kBelowNarrow)) == 0) {
+    narrow_.push_back(narrowed(bits | reverse));
     return;
   }
   addWide(id, bits, reverse);
 }
 
-void driftReport::addWide(std::string_view id, std::optional<std::uint64_t> bits,
-                          std::uint64_t reverse) {
+[[gnu::noinline]] void driftReport::addWide(std::string_view id, std::uint64_t bits,
+                                            std::uint64_t reverse) {
   if (!wide_) widen();
-  if (bits) {
-    entries_.push_back({*bits | reverse});
+  if (bits != kNotPacked) {
+    entries_.push_back({bits | reverse});
     return;
   }
   entries_.push_back({driftEntry::kKept | std::uint64_t{keptEnds_.size()} << 1 | reverse});
@@ -497,10 +523,10 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 }
 
 // With packed identifiers only, the words are ordered as numbers, sorted on
-// only the bits in which they differ (those that add() saw set in some but
-// not all): as narrow words where they all are, otherwise as they stand. With
-// an identifier kept whole among them, by a merge sort that compares the
-// identifiers' bytes.
+// only the bits in which they differ (set in some but not all, which one pass
+// over them finds): as narrow words where they all are, otherwise as they
+// stand. With an identifier kept whole among them, by a merge sort that
+// compares the identifiers' bytes.
 void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
     std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
@@ -510,26 +536,28 @@ void driftReport::sort(std::span<const std::span<char>> room) {
     });
     return;
   }
-  const std::uint64_t varying = (someBits_ & ~everyBits_) & ~driftEntry::kReverse;
-  if (varying == 0) return;  // all the same identifier: in order already
   if (wide_) {
-    sortWide(varying, room);
+    sortWide(room);
   } else {
-    sortNarrow(varying, room);
+    sortNarrow(room);
   }
 }
 
-void driftReport::sortNarrow(std::uint64_t varying, std::span<const std::span<char>> room) {
-  const auto [low, width] = spanOf(narrowed(varying));
+void driftReport::sortNarrow(std::span<const std::span<char>> room) {
+  const std::uint32_t varying = varyingBits(narrow_.data(), narrow_.size()) & ~std::uint32_t{1};
+  if (varying == 0) return;  // all the same identifier: in order already
+  const auto [low, width] = spanOf(varying);
   sortRoom spare(room);
   sortNarrowWords(narrow_.data(), narrow_.size(), low, width, spare);
 }
 
-void driftReport::sortWide(std::uint64_t varying, std::span<const std::span<char>> room) {
-  const auto [low, width] = spanOf(varying);
+void driftReport::sortWide(std::span<const std::span<char>> room) {
   const std::size_t n = entries_.size();
   static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
   auto* words = reinterpret_cast<std::uint64_t*>(entries_.data());
+  const std::uint64_t varying = varyingBits(words, n) & ~driftEntry::kReverse;
+  if (varying == 0) return;  // all the same identifier: in order already
+  const auto [low, width] = spanOf(varying);
   sortRoom spare(room);
   std::vector<std::size_t> counts;
   const std::uint64_t* sorted =
@@ -581,21 +609,29 @@ char* writePackedLine(std::uint64_t bits, char* out) {
 
 }  // namespace
 
+// The loops keep the position and the entries in locals: a store through
+// `out` may alias anything, and would otherwise make them be read back from
+// memory after every line.
 char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
+  std::size_t at = i;
   if (!wide_) {
     // Every entry is packed, and as many lines as there is room for at the
     // longest are written without a check between them.
+    const std::uint32_t* words = narrow_.data();
     const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
-    const std::size_t stop = i + std::min(narrow_.size() - i, room);
-    for (; i < stop; ++i) out = writePackedLine<kNarrowDigits <= 8>(widened(narrow_[i]).bits, out);
+    const std::size_t stop = at + std::min(narrow_.size() - at, room);
+    for (; at < stop; ++at) out = writePackedLine<kNarrowDigits <= 8>(widened(words[at]).bits, out);
+    i = at;
     return out;
   }
+  const driftEntry* entries = entries_.data();
   const std::size_t n = entries_.size();
-  for (; i < n && entries_[i].packed() &&
+  for (; at < n && entries[at].packed() &&
          end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes);
-       ++i) {
-    out = writePackedLine(entries_[i].bits, out);
+       ++at) {
+    out = writePackedLine(entries[at].bits, out);
   }
+  i = at;
   return out;
 }
 

@@ -109,20 +109,18 @@ class driftReport {
     return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
   }
   void widen();
-  void addWide(std::string_view id, std::optional<std::uint64_t> bits, std::uint64_t reverse);
+  void addWide(std::string_view id, std::uint64_t bits, std::uint64_t reverse);
 
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
   driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
-  void sortNarrow(std::uint64_t varying, std::span<const std::span<char>> room);
-  void sortWide(std::uint64_t varying, std::span<const std::span<char>> room);
+  void sortNarrow(std::span<const std::span<char>> room);
+  void sortWide(std::span<const std::span<char>> room);
 
   bool wide_ = false;
   std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
-  std::string keptIds_;                          // identifiers that are not packed, back to back
-  std::vector<std::size_t> keptEnds_;            // where each of them ends in keptIds_
-  std::uint64_t someBits_ = 0;                   // the bits set in some packed identifier
-  std::uint64_t everyBits_ = ~std::uint64_t{0};  // and those set in every one
+  std::string keptIds_;                // identifiers that are not packed, back to back
+  std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
 };
 
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
