@@ -436,8 +436,22 @@ void sortNarrowWords(std::uint32_t* words, std::size_t n, int low, int width, so
       split[p] = room.take<std::uint32_t>(parts[p + 1] - parts[p], n - parts[p + 1]);
     }
   }
+  // Neighbouring words mostly go to the same part, so the part's next place
+  // is kept at hand while they do: stored and loaded back for every word, it
+  // would make each wait for the word before.
   std::vector<std::uint32_t*> next = split;
-  for (std::size_t i = 0; i < n; ++i) *next[words[i] >> topLow & kTopMask]++ = words[i];
+  std::size_t part = 0;
+  std::uint32_t* to = next[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t w = words[i];
+    const std::size_t p = w >> topLow & kTopMask;
+    if (p != part) {
+      next[part] = to;
+      part = p;
+      to = next[p];
+    }
+    *to++ = w;
+  }
   for (std::size_t p = 0; p < split.size(); ++p) {
     const std::size_t m = parts[p + 1] - parts[p];
     if (m > 0) sortPart(split[p], m, words + parts[p], restWidth, findRuns(split[p], m, low, ends));
