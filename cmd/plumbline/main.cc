@@ -24,13 +24,19 @@ constexpr const char* kDefaultRoadmap = ".brindle/ROADMAP.md";
 constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
 // Whatever disposition and mask SIGPIPE was inherited with, a write to a
-// closed pipe must kill the process.
-void restoreSigpipe() {
+// closed pipe must end the process by SIGPIPE. With the default disposition
+// and SIGPIPE unblocked, the kernel's signal does that during the write. A
+// write that fails with EPIPE instead found SIGPIPE ignored or blocked: the
+// default is restored and SIGPIPE unblocked, which delivers one left pending
+// by the write, and then raised. Doing this only then, rather than at the
+// start, spares every other run two system calls.
+void endBySigpipe() {
   signal(SIGPIPE, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGPIPE);
 }
 
 // Writes all of `text`, retrying interrupted and partial writes. A closed
@@ -40,7 +46,7 @@ bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) raise(SIGPIPE);
+    if (n < 0 && errno == EPIPE) endBySigpipe();
     if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -121,7 +127,6 @@ bool patternsCompiled() {
 
 int main(int argc, char** argv) {
   plumbline::keepSmallArraysOnTheHeap();
-  restoreSigpipe();
   if (!patternsCompiled()) {
     writeAll(STDERR_FILENO, "plumbline: internal error: a pattern did not compile\n");
     return 2;
