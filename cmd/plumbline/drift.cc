@@ -123,18 +123,27 @@ std::uint64_t loadLowFirst(const char* at) {
 // no packed word has.
 constexpr std::uint64_t kNotPacked = driftEntry::kKept;
 
+// The case bits of the four bytes at `id` where they are REQ- in some letter
+// case, those of R, E and Q in bits 2, 1 and 0 (1 for lower case); otherwise
+// kNotPacked. The only bytes that setting the bit of lower case (0x20) turns
+// into r, e and q are R, r, E, e, Q and q, and '-' has the bit already; the
+// case bits (bits 5, 13 and 21) are multiplied into bits 23, 22 and 21, where
+// no other product lands.
+std::uint64_t prefixCaseBits(const char* id) {
+  std::uint32_t prefix;
+  std::memcpy(&prefix, id, sizeof(prefix));
+  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
+  if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return kNotPacked;
+  return (prefix & 0x00202020) * 0x40201 >> 21 & 7;
+}
+
 // The word of an identifier that can be packed, without its direction, or
 // kNotPacked; one of four to eight digits, the most common, is left to
 // packId.
 [[gnu::noinline]] std::uint64_t packIdDigitByDigit(std::string_view id) {
   if (id.size() < 4 || id.size() > driftEntry::kMaxPackedIdBytes) return kNotPacked;
-  std::uint64_t caseBits = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const char upper = "REQ"[i];
-    if (id[i] != upper && id[i] != (upper | 0x20)) return kNotPacked;
-    caseBits = caseBits << 1 | (id[i] == upper ? 0 : 1);
-  }
-  if (id[3] != '-') return kNotPacked;
+  const std::uint64_t caseBits = prefixCaseBits(id.data());
+  if (caseBits == kNotPacked) return kNotPacked;
   const auto digits = appendDigitNibbles(0, id.substr(4));
   if (!digits) return kNotPacked;
   return caseBits << 60 | *digits << (4 * (driftEntry::kMaxPackedIdBytes - id.size()) + 4);
@@ -154,20 +163,12 @@ std::uint64_t packId(std::string_view id) {
   // '0' in the 8 - digits bytes above the digits, for 4 to 8 digits.
   static constexpr std::uint64_t kZerosAbove[5] = {0x3030303000000000, 0x3030300000000000,
                                                    0x3030000000000000, 0x3000000000000000, 0};
-  // REQ- in any letter case: the only bytes that setting the bit of lower
-  // case (0x20) turns into r, e and q are R, r, E, e, Q and q, and '-' has
-  // the bit already.
-  std::uint32_t prefix;
-  std::memcpy(&prefix, id.data(), sizeof(prefix));
-  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
+  const std::uint64_t caseBits = prefixCaseBits(id.data());
   const int drop = static_cast<int>(8 * (8 - digits));
   const std::uint64_t word = loadLowFirst(id.data() + id.size() - 8) >> drop;
   const std::uint64_t filled = word | kZerosAbove[digits - 4];
-  const bool valid = (prefix | 0x00202020) == ('r' | 'e' << 8 | 'q' << 16 | '-' << 24) &&
+  const bool valid = caseBits != kNotPacked &&
                      (((filled + 0x46 * kOnes) | (filled - '0' * kOnes)) & 0x80 * kOnes) == 0;
-  // The case bits of R, E and Q (bits 5, 13 and 21) multiplied into bits 23,
-  // 22 and 21, where no other product lands.
-  const std::uint64_t caseBits = std::uint64_t{(prefix & 0x00202020) * 0x40201 >> 21 & 7};
   // Each digit its value plus one, the first in the highest byte, then each
   // byte into a nibble: the first digit in bits 31 to 28, 0 after the last.
   std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kOnes >> drop));
@@ -558,7 +559,8 @@ void driftReport::sort(std::span<const std::span<char>> room) {
 }
 
 void driftReport::sortNarrow(std::span<const std::span<char>> room) {
-  const std::uint32_t varying = varyingBits(narrow_.data(), narrow_.size()) & ~std::uint32_t{1};
+  const std::uint32_t varying =
+      varyingBits(narrow_.data(), narrow_.size()) & ~std::uint32_t{driftEntry::kReverse};
   if (varying == 0) return;  // all the same identifier: in order already
   const auto [low, width] = spanOf(varying);
   sortRoom spare(room);
