@@ -137,10 +137,14 @@ TEST(ParseRoadmap, CollectsEachCompletedVersionOnce) {
                                      " in progress\n"
                                      "## Milestone v0.1: A " DASH
                                      " COMPLETE\n"
+                                     "##Milestone v0.4: Output " DASH
+                                     " COMPLETE\n"
+                                     "##\tMilestone v0.5: Tabs " DASH
+                                     " COMPLETE\n"
                                      "## Milestone v0.3: C " DASH " COMPLETE");
   roadmapResult got = parseRoadmap(path);
   EXPECT_EQ(got.error, "");
-  EXPECT_EQ(got.milestones, (completedMilestones{"v0.1", "v0.2", "v0.3"}));
+  EXPECT_EQ(got.milestones, (completedMilestones{"v0.1", "v0.2", "v0.3", "v0.4", "v0.5"}));
 }
 
 TEST(ParseRoadmap, CarriageReturnsAloneMakeOneLine) {

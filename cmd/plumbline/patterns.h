@@ -18,15 +18,14 @@
 #include <span>
 #include <string_view>
 
+#include "digits.h"  // isDigit, the patterns' \d
+
 namespace plumbline {
 
 // The pattern's \s: tab, line feed, form feed, carriage return and space.
 inline bool isPatternSpace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
-
-// The pattern's \d: the ASCII digits.
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 inline RE2::Options patternOptions() {
   RE2::Options options;

@@ -20,6 +20,7 @@
 
 #include "line_reader.h"
 #include "records.h"
+#include "row_store.h"
 
 namespace plumbline {
 

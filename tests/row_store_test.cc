@@ -1,4 +1,4 @@
-#include "records.h"
+#include "row_store.h"
 
 #include <gtest/gtest.h>
 

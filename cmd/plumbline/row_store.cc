@@ -1,40 +1,9 @@
-#include "records.h"
+#include "row_store.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <new>
+#include <utility>
 
 namespace plumbline {
-
-void* allocateLargeArray(std::size_t bytes) {
-  constexpr std::size_t kHugePage = largeArrayAllocator<char>::kHugePage;
-  if (bytes < kHugePage) return ::operator new(bytes);
-  const std::size_t capacity = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, capacity);
-  if (p == nullptr) throw std::bad_alloc();
-  madvise(p, capacity, MADV_HUGEPAGE);  // a hint; may fail
-  return p;
-}
-
-void keepSmallArraysOnTheHeap() {
-  constexpr int kHugePage = static_cast<int>(largeArrayAllocator<char>::kHugePage);
-  // Neither fails with these values; and without them a run is only slower.
-  mallopt(M_MMAP_THRESHOLD, kHugePage);
-  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-}
-
-void freeLargeArray(void* p, std::size_t bytes) {
-  if (bytes < largeArrayAllocator<char>::kHugePage) {
-    ::operator delete(p);
-  } else {
-    std::free(p);
-  }
-}
 
 reqRows::reqRows(const reqRows& other) {
   for (const reqRowView row : other) push_back(row);
@@ -51,7 +20,7 @@ reqRows& reqRows::operator=(const reqRows& other) {
 // A row goes at the end of the last block if it fits, or else into a new
 // block, as large as it needs. The first block is small and comes from the
 // heap, so that a table of a few rows costs no mapping of its own; the others
-// are whole huge pages, as largeArrayAllocator gives them, so that a large
+// are whole huge pages, as allocateLargeArray gives them, so that a large
 // table costs one page fault every 2 MiB instead of every 4 KiB.
 void reqRows::push_back(const reqRowView& row) {
   const std::size_t bytes = kHeaderBytes + row.id.size() + row.phase.size();

@@ -1,0 +1,57 @@
+#include "output.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plumbline {
+namespace {
+
+// With the default disposition and SIGPIPE unblocked, the kernel's signal
+// ends the process during a write to a closed pipe. A write that fails with
+// EPIPE instead found SIGPIPE ignored or blocked: the default is restored and
+// SIGPIPE unblocked, which delivers one left pending by the write, and then
+// raised. Doing this only then, rather than at the start, spares every other
+// run two system calls.
+void endBySigpipe() {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGPIPE);
+}
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) endBySigpipe();
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void bufferedOutput::append(std::string_view text) {
+  if (text.size() > kBytes - used_) {
+    flush();
+    if (text.size() >= kBytes) {
+      failed_ = failed_ || !writeAll(fd_, text);
+      return;
+    }
+  }
+  std::memcpy(bytes_ + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void bufferedOutput::flush() {
+  if (!failed_ && used_ > 0) failed_ = !writeAll(fd_, std::string_view(bytes_, used_));
+  used_ = 0;
+}
+
+}  // namespace plumbline

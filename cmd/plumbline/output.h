@@ -1,0 +1,53 @@
+// Writing to standard output and standard error.
+//
+// A write that fails is ignored, except on a closed pipe or socket: then the
+// process ends at once, killed by SIGPIPE, whatever disposition and mask of
+// SIGPIPE it inherited, and nothing further is written. Interrupted and
+// partial writes are retried until all is written. This unit knows nothing of
+// what the text says.
+#ifndef PLUMBLINE_OUTPUT_H_
+#define PLUMBLINE_OUTPUT_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace plumbline {
+
+// Writes all of `text` to `fd`. Returns false after a failure, which leaves
+// the rest unwritten.
+bool writeAll(int fd, std::string_view text);
+
+// Text on its way to a file descriptor through one fixed buffer of kBytes,
+// lent by the caller, written out by writeAll whenever it is full and by
+// flush(). After a failed write the rest is dropped, so what arrives is always
+// a prefix of the whole. The buffer must outlive this.
+class bufferedOutput {
+ public:
+  static constexpr std::size_t kBytes = 64 * 1024;
+  bufferedOutput(int fd, char* bytes) : fd_(fd), bytes_(bytes) {}
+  bufferedOutput(const bufferedOutput&) = delete;
+  bufferedOutput& operator=(const bufferedOutput&) = delete;
+
+  void append(std::string_view text);
+
+  // Room for at least `n` bytes, at most kBytes, and up to end(), to be
+  // filled by the caller and taken by commit().
+  char* room(std::size_t n) {
+    if (n > kBytes - used_) flush();
+    return bytes_ + used_;
+  }
+  void commit(std::size_t n) { used_ += n; }
+  const char* end() const { return bytes_ + kBytes; }
+
+  void flush();
+
+ private:
+  int fd_;
+  bool failed_ = false;
+  std::size_t used_ = 0;
+  char* bytes_;
+};
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_OUTPUT_H_

@@ -1,0 +1,145 @@
+// Requirement identifiers packed into 64-bit words that sort as their bytes.
+//
+// An identifier of the common shape, REQ- in any letter case and then one to
+// kMaxPackedDigits ASCII digits, or no digit, is packed into one word: bits 62
+// to 60 hold the case of R, E and Q (1 for lower case, which sorts after
+// upper); bits 59 to 4 the digits, one to each four bits from the top, each as
+// its value plus one and 0 after the last; bit 63 and bits 3 to 0 are 0, free
+// for the caller. Comparing two packed words as numbers compares the two
+// identifiers' bytes, a prefix first. Any other identifier is not packed.
+//
+// In the header, so that a loop that packs an identifier for each of many rows
+// needs no call for one of the common length.
+#ifndef PLUMBLINE_PACKED_ID_H_
+#define PLUMBLINE_PACKED_ID_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace plumbline {
+
+inline constexpr std::size_t kMaxPackedDigits = 14;
+inline constexpr std::size_t kMaxPackedIdBytes = 4 + kMaxPackedDigits;
+
+// What packId gives for an identifier that cannot be packed: bit 63, which
+// no packed word has.
+inline constexpr std::uint64_t kNotPacked = std::uint64_t{1} << 63;
+
+// The word of `id`, or kNotPacked.
+std::uint64_t packId(std::string_view id);
+
+// Writes the identifier packed in `word` (its bits 63 and 3 to 0 are ignored)
+// to `out` and returns its length. Writes kUnpackBytes in all, whatever the
+// length; or, where the identifier is known to have at most eight digits
+// (kAtMostEight), kUnpackBytes - 8.
+inline constexpr std::size_t kUnpackBytes = 4 + 16;
+template <bool kAtMostEight = false>
+std::size_t unpackId(std::uint64_t word, char* out);
+
+// ---------------------------------------------------------------------------
+// The arithmetic, a SWAR (SIMD within a register) step for each part.
+
+namespace packedIdDetail {
+
+// The eight bytes at `at`, the one at the lowest address in the lowest bits.
+inline std::uint64_t loadLowFirst(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof(word));
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+  return word;
+}
+
+// The case bits of the four bytes at `id` where they are REQ- in some letter
+// case, those of R, E and Q in bits 2, 1 and 0 (1 for lower case); otherwise
+// kNotPacked. The only bytes that setting the bit of lower case (0x20) turns
+// into r, e and q are R, r, E, e, Q and q, and '-' has the bit already; the
+// case bits (bits 5, 13 and 21) are multiplied into bits 23, 22 and 21, where
+// no other product lands.
+inline std::uint64_t prefixCaseBits(const char* id) {
+  std::uint32_t prefix;
+  std::memcpy(&prefix, id, sizeof(prefix));
+  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
+  if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return kNotPacked;
+  return (prefix & 0x00202020) * 0x40201 >> 21 & 7;
+}
+
+// packId for the identifiers that do not have four to eight digits: out of
+// line, and so out of the caller's loop.
+std::uint64_t packIdDigitByDigit(std::string_view id);
+
+// The eight bytes of a word as they lie in memory, the lowest first.
+inline std::uint64_t inMemoryOrder(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+  return word;
+}
+
+// The eight digits in the four bits each of the low 32 bits of `nibbles`, the
+// first at the top, as eight bytes to store, the first at the lowest address:
+// each nibble spread into a byte of its own, and then its value plus '0' - 1,
+// which makes the digit of a nibble that holds one.
+inline std::uint64_t digitBytes(std::uint64_t nibbles) {
+  std::uint64_t x = nibbles & 0xFFFFFFFF;
+  x = (x | x << 16) & 0x0000FFFF0000FFFF;
+  x = (x | x << 8) & 0x00FF00FF00FF00FF;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
+  return inMemoryOrder(x) + 0x2F2F2F2F2F2F2F2F;
+}
+
+}  // namespace packedIdDetail
+
+// An identifier of four to eight digits, the most common, is checked and
+// packed all at once, without a loop: its last eight bytes, shifted down to
+// the digits and with the bytes above them made '0' so that none can borrow
+// from a digit, are all digits exactly when neither adding 0x46 nor
+// subtracting 0x30 sets a byte's high bit (a byte of 0xBA or more, whose sum
+// carries out, has it set by the subtraction).
+inline std::uint64_t packId(std::string_view id) {
+  using namespace packedIdDetail;
+  const std::size_t digits = id.size() - 4;  // very large for fewer than four bytes
+  if (digits - 4 > 4) return packIdDigitByDigit(id);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  // '0' in the 8 - digits bytes above the digits, for 4 to 8 digits.
+  static constexpr std::uint64_t kZerosAbove[5] = {0x3030303000000000, 0x3030300000000000,
+                                                   0x3030000000000000, 0x3000000000000000, 0};
+  const std::uint64_t caseBits = prefixCaseBits(id.data());
+  const int drop = static_cast<int>(8 * (8 - digits));
+  const std::uint64_t word = loadLowFirst(id.data() + id.size() - 8) >> drop;
+  const std::uint64_t filled = word | kZerosAbove[digits - 4];
+  const bool valid = caseBits != kNotPacked &&
+                     (((filled + 0x46 * kOnes) | (filled - '0' * kOnes)) & 0x80 * kOnes) == 0;
+  // Each digit its value plus one, the first in the highest byte, then each
+  // byte into a nibble: the first digit in bits 31 to 28, 0 after the last.
+  std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kOnes >> drop));
+  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+  x = (x | x >> 16) & 0xFFFFFFFF;
+  return valid ? caseBits << 60 | x << 28 : kNotPacked;
+}
+
+// The digits go as sixteen bytes at once, or eight, without a loop.
+template <bool kAtMostEight>
+std::size_t unpackId(std::uint64_t word, char* out) {
+  using namespace packedIdDetail;
+  static constexpr char kPrefixes[8][4] = {
+      {'R', 'E', 'Q', '-'}, {'R', 'E', 'q', '-'}, {'R', 'e', 'Q', '-'}, {'R', 'e', 'q', '-'},
+      {'r', 'E', 'Q', '-'}, {'r', 'E', 'q', '-'}, {'r', 'e', 'Q', '-'}, {'r', 'e', 'q', '-'}};
+  std::memcpy(out, kPrefixes[word >> 60 & 7], 4);
+  // The 14 digit nibbles, 0 after the last, and two more of 0.
+  const std::uint64_t nibbles = (word >> 4 & ((std::uint64_t{1} << 56) - 1)) << 8;
+  const std::uint64_t first = digitBytes(nibbles >> 32);
+  std::memcpy(out + 4, &first, sizeof(first));
+  if constexpr (!kAtMostEight) {
+    const std::uint64_t second = digitBytes(nibbles);
+    std::memcpy(out + 12, &second, sizeof(second));
+  }
+  // Sixteen nibbles of 0, no digit at all, have 64 trailing zero bits.
+  const std::size_t digits = 16 - static_cast<std::size_t>(std::countr_zero(nibbles)) / 4;
+  return 4 + digits;
+}
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_PACKED_ID_H_

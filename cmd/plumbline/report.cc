@@ -1,0 +1,165 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "word_sort.h"
+
+namespace plumbline {
+
+void driftReport::reserve(std::size_t n) {
+  if (wide_) {
+    entries_.reserve(n);
+  } else {
+    narrow_.reserve(n);
+  }
+}
+
+[[gnu::noinline]] void driftReport::widen() {
+  // The room reserved for narrow entries is the room wanted for wide ones.
+  entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
+  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
+  narrow_ = {};
+  wide_ = true;
+}
+
+[[gnu::noinline]] void driftReport::addWide(std::string_view id, std::uint64_t bits,
+                                            std::uint64_t reverse) {
+  if (!wide_) widen();
+  if (bits != kNotPacked) {
+    entries_.push_back({bits | reverse});
+    return;
+  }
+  entries_.push_back({driftEntry::kKept | std::uint64_t{keptEnds_.size()} << 1 | reverse});
+  keptIds_.append(id);
+  keptEnds_.push_back(keptIds_.size());
+}
+
+static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
+
+std::string_view driftReport::idOf(driftEntry entry, idScratch& scratch) const {
+  if (entry.packed()) return {scratch, unpackId(entry.bits, scratch)};
+  const std::size_t n = static_cast<std::size_t>((entry.bits & ~driftEntry::kKept) >> 1);
+  const std::size_t begin = n == 0 ? 0 : keptEnds_[n - 1];
+  return std::string_view(keptIds_).substr(begin, keptEnds_[n] - begin);
+}
+
+std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
+  return idOf(entry(i), scratch);
+}
+
+// With packed identifiers only, the words are ordered as numbers, by their
+// bits above the direction: as narrow words where they all are, otherwise as
+// they stand. With an identifier kept whole among them, by a merge sort that
+// compares the identifiers' bytes.
+void driftReport::sort(std::span<const std::span<char>> room) {
+  if (!keptEnds_.empty()) {
+    std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
+      if (a.packed() && b.packed()) return a.bits >> 1 < b.bits >> 1;
+      idScratch sa, sb;
+      return idOf(a, sa) < idOf(b, sb);
+    });
+    return;
+  }
+  if (!wide_) {
+    stableSortFromBit(std::span(narrow_), 1, room);
+    return;
+  }
+  static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
+  auto* words = reinterpret_cast<std::uint64_t*>(entries_.data());
+  stableSortFromBit(std::span(words, entries_.size()), 1, room);
+}
+
+namespace {
+
+constexpr char kForwardTail[] = ": status=Pending, expected=Complete (direction=forward)";
+constexpr char kReverseTail[] =
+    ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
+
+// What follows the identifier in a drift line.
+std::string_view driftLineTail(driftDirection dir) {
+  return dir == driftDirection::forward ? kForwardTail : kReverseTail;
+}
+
+// The tail of each direction and its line feed, indexed by the direction bit,
+// padded to one size: a line's tail is copied whole, without a branch on its
+// direction, which sorted lines take in no order a processor could guess.
+struct lineTail {
+  char bytes[96];
+  std::size_t size;
+};
+constexpr lineTail withLineFeed(std::string_view tail) {
+  lineTail padded{};
+  for (std::size_t i = 0; i < tail.size(); ++i) padded.bytes[i] = tail[i];
+  padded.bytes[tail.size()] = '\n';
+  padded.size = tail.size() + 1;
+  return padded;
+}
+constexpr lineTail kLineTails[2] = {withLineFeed(kForwardTail), withLineFeed(kReverseTail)};
+static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
+static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
+              driftReport::kMaxPackedLineBytes);
+
+// Writes the line of the packed entry `bits` and its line feed to `out`;
+// returns the end of it.
+template <bool kAtMostEight = false>
+char* writePackedLine(std::uint64_t bits, char* out) {
+  out[0] = ' ';
+  out[1] = ' ';
+  out += 2 + unpackId<kAtMostEight>(bits, out + 2);
+  const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
+  std::memcpy(out, tail.bytes, sizeof(tail.bytes));
+  return out + tail.size;
+}
+
+}  // namespace
+
+// The loops keep the position and the entries in locals: a store through
+// `out` may alias anything, and would otherwise make them be read back from
+// memory after every line.
+char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
+  std::size_t at = i;
+  if (!wide_) {
+    // Every entry is packed, and as many lines as there is room for at the
+    // longest are written without a check between them.
+    const std::uint32_t* words = narrow_.data();
+    const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
+    const std::size_t stop = at + std::min(narrow_.size() - at, room);
+    for (; at < stop; ++at) out = writePackedLine<kNarrowDigits <= 8>(widened(words[at]).bits, out);
+    i = at;
+    return out;
+  }
+  const driftEntry* entries = entries_.data();
+  const std::size_t n = entries_.size();
+  for (; at < n && entries[at].packed() &&
+         end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes);
+       ++at) {
+    out = writePackedLine(entries[at].bits, out);
+  }
+  i = at;
+  return out;
+}
+
+std::string driftLine(const driftReport& report, std::size_t i) {
+  driftReport::idScratch scratch;
+  std::string line = "  ";
+  line += report.id(i, scratch);
+  line += driftLineTail(report.direction(i));
+  return line;
+}
+
+void writeDriftLines(const driftReport& report, bufferedOutput& out) {
+  for (std::size_t i = 0; i < report.size();) {
+    if (report.packed(i)) {
+      char* at = out.room(driftReport::kMaxPackedLineBytes);
+      out.commit(static_cast<std::size_t>(report.writePackedLines(i, at, out.end()) - at));
+      continue;
+    }
+    // An identifier of another shape, rare and perhaps long: one string.
+    out.append(driftLine(report, i));
+    out.append("\n");
+    ++i;
+  }
+}
+
+}  // namespace plumbline

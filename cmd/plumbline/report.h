@@ -1,0 +1,137 @@
+// The drift report: the drift entries of a run, ordered by identifier, and
+// the drift lines made of them.
+//
+// The report is kept small whatever its length: an entry is one word that
+// holds the row's identifier and direction, four bytes for the identifiers of
+// a real table and eight for longer ones, and a line is only ever made as it
+// is written out. A row's status is "Complete" or "Pending", so the direction
+// alone tells both statuses of its line: forward drift is a Pending row that
+// should be Complete, reverse drift a Complete row that should be Pending.
+// The report knows nothing of how a row is judged.
+#ifndef PLUMBLINE_REPORT_H_
+#define PLUMBLINE_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "allocation.h"
+#include "output.h"
+#include "packed_id.h"
+
+namespace plumbline {
+
+enum class driftDirection : std::uint8_t { forward, reverse };
+
+// One disagreement: a row's identifier and its direction, in one word.
+//
+// An identifier that packId packs is held in the word itself, as packId gives
+// it, so that comparing the words compares the identifiers' bytes. Any other
+// identifier is kept whole in the report, and the word then holds bit 63 set
+// and its number there in bits 62 to 1. Bit 0 is the direction, 1 for reverse.
+struct driftEntry {
+  static constexpr std::uint64_t kKept = kNotPacked;
+  static constexpr std::uint64_t kReverse = 1;
+
+  std::uint64_t bits = 0;
+
+  driftDirection dir() const {
+    return (bits & kReverse) != 0 ? driftDirection::reverse : driftDirection::forward;
+  }
+  bool packed() const { return (bits & kKept) == 0; }
+};
+
+// The drift entries of a run and, for those whose identifier is not packed,
+// the identifiers' bytes.
+class driftReport {
+ public:
+  // Room for `n` entries, reserved but not touched.
+  void reserve(std::size_t n);
+
+  // Adds the entry of a row with identifier `id`, after those added before.
+  void add(std::string_view id, driftDirection dir);
+
+  // Orders the entries by identifier in ascending order of its bytes,
+  // compared as unsigned values, a prefix first; entries with the same
+  // identifier keep the order in which they were added. The sort moves them
+  // through `room`, memory that nobody reads any more, where it is enough,
+  // and through fresh memory where it is not.
+  void sort(std::span<const std::span<char>> room = {});
+
+  std::size_t size() const { return wide_ ? entries_.size() : narrow_.size(); }
+  bool empty() const { return size() == 0; }
+  driftDirection direction(std::size_t i) const { return entry(i).dir(); }
+
+  // The identifier of entry i: unpacked into `scratch`, or a view of the
+  // report's own bytes, valid as long as the report. The scratch has room to
+  // spare, which unpacking uses to write whole words.
+  using idScratch = char[kMaxPackedIdBytes + 8];
+  std::string_view id(std::size_t i, idScratch& scratch) const;
+
+  // Whether the identifier of entry i is packed. The drift lines of packed
+  // entries from entry i on, each as driftLine() makes it and a line feed,
+  // are written straight to `out` by writePackedLines, as long as there is
+  // room for kMaxPackedLineBytes more before `end`: it stops before the first
+  // entry that is not packed, with i moved past the lines it wrote, and
+  // returns the end of what it wrote.
+  static constexpr std::size_t kMaxPackedLineBytes = 128;
+  bool packed(std::size_t i) const { return entry(i).packed(); }
+  char* writePackedLines(std::size_t& i, char* out, const char* end) const;
+
+ private:
+  // While every identifier added is packed with at most kNarrowDigits
+  // digits, the bits of its word are 0 but for bits 62 to 32 and the
+  // direction, and entry i is kept narrow, as the 32-bit word narrow_[i]:
+  // those bits above the direction. The first entry that does not fit makes
+  // the report wide for good: every entry then has its whole word in entries_.
+  static constexpr std::size_t kNarrowDigits = 7;
+  static constexpr int kNarrowShift = 31;  // from a word's bits to its narrow word's
+  static std::uint32_t narrowed(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(bits >> kNarrowShift | (bits & driftEntry::kReverse));
+  }
+  static driftEntry widened(std::uint32_t word) {
+    return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
+  }
+  void widen();
+  void addWide(std::string_view id, std::uint64_t bits, std::uint64_t reverse);
+
+  std::string_view idOf(driftEntry entry, idScratch& scratch) const;
+  driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
+
+  bool wide_ = false;
+  std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
+  std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
+  std::string keptIds_;                // identifiers that are not packed, back to back
+  std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
+};
+
+// Drift line i as one text, without a line feed: "  ID: status=Pending,
+// expected=Complete (direction=forward)" or "  ID: status=Complete,
+// expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
+std::string driftLine(const driftReport& report, std::size_t i);
+
+// Every drift line of the report in order, each followed by a line feed.
+void writeDriftLines(const driftReport& report, bufferedOutput& out);
+
+// In the header, so that a loop that adds the entries of many rows needs no
+// call for each one. The common case, an identifier that keeps the report
+// narrow, is kept apart from the rest, which is rare and out of line. For the
+// same reason no running record of the words' bits is kept: the sort finds
+// the bits that vary for itself, in one pass.
+inline void driftReport::add(std::string_view id, driftDirection dir) {
+  const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
+  const std::uint64_t bits = packId(id);
+  constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
+  if (!wide_ && (bits & (kNotPacked | kBelowNarrow)) == 0) {
+    narrow_.push_back(narrowed(bits | reverse));
+    return;
+  }
+  addWide(id, bits, reverse);
+}
+
+}  // namespace plumbline
+
+#endif  // PLUMBLINE_REPORT_H_

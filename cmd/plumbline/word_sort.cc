@@ -1,0 +1,297 @@
+#include "word_sort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "allocation.h"
+
+namespace plumbline {
+namespace {
+
+// Room for a sort to move its words through: the spans it is given, each
+// taken from its start, piece after piece, and then fresh memory, kept as
+// long as the room. Nothing in it is zeroed: every word is written before it
+// is read.
+class sortRoom {
+ public:
+  explicit sortRoom(std::span<const std::span<char>> spans) : spans_(spans.begin(), spans.end()) {}
+  sortRoom(const sortRoom&) = delete;
+  sortRoom& operator=(const sortRoom&) = delete;
+
+  // Room for `n` words in one piece; `more` words are still to be asked for
+  // after these, and fresh memory is taken for them at once.
+  template <class Word>
+  Word* take(std::size_t n, std::size_t more = 0) {
+    for (;; ++next_, used_ = 0) {
+      if (next_ == spans_.size()) addFresh((n + more) * sizeof(Word) + alignof(Word));
+      const std::span<char> span = spans_[next_];
+      const std::size_t misalign =
+          reinterpret_cast<std::uintptr_t>(span.data() + used_) % alignof(Word);
+      const std::size_t at = used_ + (misalign == 0 ? 0 : alignof(Word) - misalign);
+      if (at <= span.size() && (span.size() - at) / sizeof(Word) >= n) {
+        used_ = at + n * sizeof(Word);
+        return reinterpret_cast<Word*>(span.data() + at);
+      }
+    }
+  }
+
+ private:
+  struct freshDeleter {
+    std::size_t bytes;
+    void operator()(char* p) const { freeLargeArray(p, bytes); }
+  };
+  void addFresh(std::size_t bytes) {
+    fresh_.emplace_back(static_cast<char*>(allocateLargeArray(bytes)), freshDeleter{bytes});
+    spans_.emplace_back(fresh_.back().get(), bytes);
+  }
+
+  std::vector<std::span<char>> spans_;
+  std::size_t next_ = 0;  // the span taken from
+  std::size_t used_ = 0;  // and how much of it is taken
+  std::vector<std::unique_ptr<char, freshDeleter>> fresh_;
+};
+
+// Counts the digits of the `n` words at `words` into the first `size`
+// counters of `counts`, by count(word, counters) for each. Neighbouring words
+// often share their digits, and an increment must wait for the one before it
+// to the same counter, so with many words four sets of counters take turns
+// and are added up at the end.
+template <class Word, class Count>
+void countDigits(const Word* words, std::size_t n, std::size_t size,
+                 std::vector<std::size_t>& counts, Count count) {
+  const std::size_t sets = n < 4 * size ? 1 : 4;
+  counts.assign(sets * size, 0);
+  std::size_t i = 0;
+  for (; i + sets <= n; i += sets) {
+    for (std::size_t set = 0; set < sets; ++set) count(words[i + set], &counts[set * size]);
+  }
+  for (; i < n; ++i) count(words[i], counts.data());
+  for (std::size_t set = 1; set < sets; ++set) {
+    for (std::size_t c = 0; c < size; ++c) counts[c] += counts[set * size + c];
+  }
+}
+
+// A stable least significant digit first radix sort of the `n` words at
+// `words` by their `width` bits from bit `low` up, through `spare`, which has
+// room for as many: one pass a digit of up to `maxDigitBits` bits, from one
+// array into the other and back, each pass a scatter after one count for all
+// of them, in `counts`. Returns the array that holds the sorted words: `words`
+// or `spare`.
+template <class Word>
+Word* radixSort(Word* words, Word* spare, std::size_t n, int low, int width, int maxDigitBits,
+                std::vector<std::size_t>& counts) {
+  const int passes = (width + maxDigitBits - 1) / maxDigitBits;
+  const int digitBits = (width + passes - 1) / passes;
+  const Word digitMask = static_cast<Word>((Word{1} << digitBits) - 1);
+  auto digit = [&](Word w, int pass) {
+    return static_cast<std::size_t>(w >> (low + pass * digitBits) & digitMask);
+  };
+  const std::size_t buckets = std::size_t{1} << digitBits;
+  countDigits(words, n, static_cast<std::size_t>(passes) * buckets, counts,
+              [&](Word w, std::size_t* set) {
+                for (int pass = 0; pass < passes; ++pass) ++set[pass * buckets + digit(w, pass)];
+              });
+  Word* from = words;
+  Word* to = spare;
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* count = counts.data() + pass * buckets;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t here = count[b];
+      count[b] = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Word w = from[i];
+      to[count[digit(w, pass)]++] = w;
+    }
+    std::swap(from, to);
+  }
+  return from;
+}
+
+constexpr int kMaxDigitBits = 11;
+
+// Parts this short are sorted by insertion, for which they need no counts.
+constexpr std::size_t kInsertionSortMax = 32;
+
+// A stable sort of the `n` words at `words` by their bits from bit `low` up.
+void insertionSort(std::uint32_t* words, std::size_t n, int low) {
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint32_t w = words[i];
+    std::size_t j = i;
+    for (; j > 0 && words[j - 1] >> low > w >> low; --j) words[j] = words[j - 1];
+    words[j] = w;
+  }
+}
+
+// Words in a few ascending runs are merged rather than sorted: a table that
+// numbers its rows without leading zeros gives, among identifiers that begin
+// alike, one run for each length (REQ-12, then REQ-120 to REQ-129, then
+// REQ-1200 to REQ-1299, ...), and one in the order of its bytes gives one run.
+constexpr std::size_t kMaxRuns = 8;
+
+// Where each ascending run of the `n` words at `words` (by their bits from
+// bit `low` up) ends, into `ends`; false if there are more than kMaxRuns.
+bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<std::size_t>& ends) {
+  ends.clear();
+  for (std::size_t i = 1; i < n; ++i) {
+    if (words[i] >> low >= words[i - 1] >> low) continue;
+    if (ends.size() + 1 == kMaxRuns) return false;
+    ends.push_back(i);
+  }
+  ends.push_back(n);
+  return true;
+}
+
+// Merges the `na` words at `a` and the `nb` at `b` into `out`, those of `a`
+// first where the keys (the bits from bit `low` up) are equal. `out` may be
+// `b - na`: it never passes the word of `b` it reads next.
+void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
+              std::uint32_t* out, int low) {
+  std::size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    const bool fromB = b[j] >> low < a[i] >> low;
+    *out++ = fromB ? b[j] : a[i];
+    j += fromB;
+    i += !fromB;
+  }
+  std::memcpy(out, a + i, (na - i) * sizeof(*a));
+  std::memmove(out + (na - i), b + j, (nb - j) * sizeof(*b));
+}
+
+// The stable merge of the runs of the `n` words at `words` that end at `ends`,
+// each into those before it, from the first on: the words of runs that grow
+// from one to the next are moved little more than once. Through `spare`, with
+// room for as many; returns the array that holds the result.
+std::uint32_t* mergeRuns(std::uint32_t* words, std::uint32_t* spare,
+                         const std::vector<std::size_t>& ends, int low) {
+  // The merged words are in `words` or `spare`; the next run is still in
+  // `words`, just after the merged ones' place there.
+  std::uint32_t* merged = words;
+  for (std::size_t r = 1; r < ends.size(); ++r) {
+    std::uint32_t* out = merged == words ? spare : words;
+    mergeTwo(merged, ends[r - 1], words + ends[r - 1], ends[r] - ends[r - 1], out, low);
+    merged = out;
+  }
+  return merged;
+}
+
+// The stable sort of the `n` 32-bit words at `words` by their `width` bits
+// from bit `low` up, through `room`. Words in few runs are merged. A large set
+// in many runs is first split by its top kMaxDigitBits bits, each part into
+// room of its own, and each part then sorted back into place on its own: a
+// part of a few thousand words stays in the cache while it is sorted, where a
+// pass of the whole set would reach to memory for every word.
+void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
+  constexpr std::size_t kSplitFrom = 1 << 14;
+  std::vector<std::size_t> counts, ends;
+  // The `m` words of `part` sorted into `to`, through `room` or into their
+  // own place: merged where findRuns() has just put their runs into `ends`.
+  auto sortPart = [&](std::uint32_t* part, std::size_t m, std::uint32_t* to, int bits,
+                      bool inRuns) {
+    std::uint32_t* sorted = part;
+    if (inRuns) {
+      if (ends.size() > 1)
+        sorted = mergeRuns(part, to == part ? room.take<std::uint32_t>(m) : to, ends, low);
+    } else if (m > kInsertionSortMax) {
+      // Digits no wider than the part is long, so that the counting stays small.
+      const int digitBits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kMaxDigitBits);
+      sorted = radixSort(part, to == part ? room.take<std::uint32_t>(m) : to, m, low, bits,
+                         digitBits, counts);
+    } else {
+      insertionSort(part, m, low);
+    }
+    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  };
+  const bool inRuns = findRuns(words, n, low, ends);
+  if (inRuns || n < kSplitFrom || width <= kMaxDigitBits) {
+    sortPart(words, n, words, width, inRuns);
+    return;
+  }
+  const int restWidth = width - kMaxDigitBits;
+  const int topLow = low + restWidth;
+  constexpr std::uint32_t kTopMask = (1u << kMaxDigitBits) - 1;
+  // Where each part begins, then n.
+  countDigits(words, n, kTopMask + 1, counts,
+              [&](std::uint32_t w, std::size_t* set) { ++set[w >> topLow & kTopMask]; });
+  std::vector<std::size_t> parts(kTopMask + 2);
+  for (std::size_t p = 1; p < parts.size(); ++p) parts[p] = parts[p - 1] + counts[p - 1];
+  // Each part gets room of its own, in one piece, in the order of the parts.
+  std::vector<std::uint32_t*> split(kTopMask + 1);
+  for (std::size_t p = 0; p < split.size(); ++p) {
+    if (parts[p + 1] > parts[p]) {
+      split[p] = room.take<std::uint32_t>(parts[p + 1] - parts[p], n - parts[p + 1]);
+    }
+  }
+  // Neighbouring words mostly go to the same part, so the part's next place
+  // is kept at hand while they do: stored and loaded back for every word, it
+  // would make each wait for the word before.
+  std::vector<std::uint32_t*> next = split;
+  std::size_t part = 0;
+  std::uint32_t* to = next[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t w = words[i];
+    const std::size_t p = w >> topLow & kTopMask;
+    if (p != part) {
+      next[part] = to;
+      part = p;
+      to = next[p];
+    }
+    *to++ = w;
+  }
+  for (std::size_t p = 0; p < split.size(); ++p) {
+    const std::size_t m = parts[p + 1] - parts[p];
+    if (m > 0) sortPart(split[p], m, words + parts[p], restWidth, findRuns(split[p], m, low, ends));
+  }
+}
+
+// The lowest of the bits set in `varying`, and how many bits from there up
+// to the highest.
+std::pair<int, int> spanOf(std::uint64_t varying) {
+  const int low = std::countr_zero(varying);
+  return {low, 64 - std::countl_zero(varying) - low};
+}
+
+// The bits from bit `low` up in which the `n` words at `words` differ: those
+// set in some of them but not in all.
+template <class Word>
+Word varyingKeyBits(const Word* words, std::size_t n, int low) {
+  Word some = 0, every = static_cast<Word>(~Word{0});
+  for (std::size_t i = 0; i < n; ++i) {
+    some |= words[i];
+    every &= words[i];
+  }
+  return static_cast<Word>((some & ~every) >> low << low);
+}
+
+}  // namespace
+
+void stableSortFromBit(std::span<std::uint32_t> words, int low,
+                       std::span<const std::span<char>> room) {
+  const std::uint32_t varying = varyingKeyBits(words.data(), words.size(), low);
+  if (varying == 0) return;  // all the same key: in order already
+  const auto [from, width] = spanOf(varying);
+  sortRoom spare(room);
+  sortWords32(words.data(), words.size(), from, width, spare);
+}
+
+void stableSortFromBit(std::span<std::uint64_t> words, int low,
+                       std::span<const std::span<char>> room) {
+  const std::size_t n = words.size();
+  const std::uint64_t varying = varyingKeyBits(words.data(), n, low);
+  if (varying == 0) return;  // all the same key: in order already
+  const auto [from, width] = spanOf(varying);
+  sortRoom spare(room);
+  std::vector<std::size_t> counts;
+  const std::uint64_t* sorted =
+      radixSort(words.data(), spare.take<std::uint64_t>(n), n, from, width, kMaxDigitBits, counts);
+  if (sorted != words.data()) std::memcpy(words.data(), sorted, n * sizeof(std::uint64_t));
+}
+
+}  // namespace plumbline

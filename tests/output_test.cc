@@ -1,0 +1,75 @@
+#include "output.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace plumbline {
+namespace {
+
+// A file in memory that the output is written to, and read back from.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("output", MFD_CLOEXEC)) {}
+  ~MemoryFile() { close(fd_); }
+  int fd() const { return fd_; }
+  std::string contents() const {
+    std::string all;
+    char chunk[4096];
+    for (off_t at = 0;; at += static_cast<off_t>(sizeof(chunk))) {
+      const ssize_t n = pread(fd_, chunk, sizeof(chunk), at);
+      if (n <= 0) return all;
+      all.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(WriteAll, WritesEveryByteOrSaysItFailed) {
+  MemoryFile file;
+  const std::string text(300000, 'a');
+  EXPECT_TRUE(writeAll(file.fd(), text));
+  EXPECT_TRUE(writeAll(file.fd(), ""));
+  EXPECT_EQ(file.contents(), text);
+  EXPECT_FALSE(writeAll(-1, "x"));
+}
+
+// Small pieces, pieces that do not fit in what is left of the buffer, one
+// larger than the whole buffer, and room filled in place: all arrive in order.
+TEST(BufferedOutput, DeliversEverythingInOrder) {
+  MemoryFile file;
+  std::vector<char> bytes(bufferedOutput::kBytes);
+  bufferedOutput out(file.fd(), bytes.data());
+  std::string want;
+  auto append = [&](const std::string& text) {
+    out.append(text);
+    want += text;
+  };
+  for (int i = 0; i < 5000; ++i) append("line " + std::to_string(i) + "\n");
+  append(std::string(bufferedOutput::kBytes - 10, 'b'));
+  append(std::string(bufferedOutput::kBytes + 1, 'c'));
+  for (int i = 0; i < 100; ++i) {
+    char* at = out.room(1000);
+    ASSERT_GE(out.end() - at, 1000);
+    std::memset(at, 'd' + i % 3, 999);
+    out.commit(999);
+    want.append(999, static_cast<char>('d' + i % 3));
+  }
+  append("end\n");
+  // Before the flush, what arrived is the start of it; the rest is held.
+  const std::string before = file.contents();
+  EXPECT_LT(before.size(), want.size());
+  EXPECT_EQ(want.substr(0, before.size()), before);
+  out.flush();
+  EXPECT_EQ(file.contents(), want);
+}
+
+}  // namespace
+}  // namespace plumbline

@@ -1,0 +1,73 @@
+#include "packed_id.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plumbline {
+namespace {
+
+// Whether `id` is REQ- in some letter case and at most kMaxPackedDigits
+// digits: the identifiers that are packed.
+bool packable(const std::string& id) {
+  return id.size() >= 4 && id.size() <= kMaxPackedIdBytes &&
+         std::string("Rr").find(id[0]) != std::string::npos &&
+         std::string("Ee").find(id[1]) != std::string::npos &&
+         std::string("Qq").find(id[2]) != std::string::npos && id[3] == '-' &&
+         id.find_first_not_of("0123456789", 4) == std::string::npos;
+}
+
+// Identifiers of every length around the packed ones, each letter case, and
+// a byte that is no digit at each place where the digits go, among them the
+// bytes next to the digits and those whose sums carry.
+std::vector<std::string> identifiers() {
+  std::vector<std::string> ids = {"",       "R",       "REQ",   "REQ-",   "req-",
+                                  "REQ_1",  "RFQ-1",   "REX-1", "REQ+1",  "REQ-0",
+                                  "REQ-00", "REQ-007", "REQ-7", "S-1",    "REQ-\xb3",
+                                  "Req-19", "rEq-1",   "reQ-2", "rEQ-99", "REq-5"};
+  for (std::size_t digits = 1; digits <= kMaxPackedDigits + 2; ++digits) {
+    std::string number;
+    for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('0' + (i * 7 + 3) % 10);
+    for (const char* prefix : {"REQ-", "req-", "rEQ-"}) ids.push_back(prefix + number);
+    for (std::size_t at = 0; at < digits; ++at) {
+      for (const char bad : {'/', ':', '\xba', '\xff', 'a', ' '}) {
+        std::string id = "REQ-" + number;
+        id[4 + at] = bad;
+        ids.push_back(id);
+      }
+    }
+  }
+  return ids;
+}
+
+TEST(PackedId, PacksTheCommonShapeAndUnpacksItAsWritten) {
+  for (const std::string& id : identifiers()) {
+    const std::uint64_t word = packId(id);
+    ASSERT_EQ(word != kNotPacked, packable(id)) << id;
+    if (word == kNotPacked) continue;
+    EXPECT_EQ(word & (kNotPacked | 0xF), 0u) << id;
+    char out[kUnpackBytes];
+    EXPECT_EQ(std::string(out, unpackId(word, out)), id);
+    if (id.size() <= 4 + 8) {
+      char shorter[kUnpackBytes - 8];
+      EXPECT_EQ(std::string(shorter, unpackId<true>(word, shorter)), id);
+    }
+  }
+}
+
+TEST(PackedId, WordsCompareAsTheIdentifiersBytes) {
+  std::vector<std::string> ids;
+  for (const std::string& id : identifiers()) {
+    if (packable(id)) ids.push_back(id);
+  }
+  ASSERT_GT(ids.size(), 40u);
+  for (const std::string& a : ids) {
+    for (const std::string& b : ids) {
+      EXPECT_EQ(packId(a) < packId(b), a < b) << a << " " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plumbline

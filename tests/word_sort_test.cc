@@ -1,0 +1,139 @@
+#include "word_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plumbline {
+namespace {
+
+// `words` as a stable sort by their bits from `low` up leaves them.
+template <class Word>
+std::vector<Word> stablySorted(std::vector<Word> words, int low) {
+  std::stable_sort(words.begin(), words.end(),
+                   [low](Word a, Word b) { return a >> low < b >> low; });
+  return words;
+}
+
+// Sorts `words` as stableSortFromBit does, once with no room of its own and
+// once through spans of garbage at odd addresses, together smaller than the
+// words, between guard bytes that must stay as they are.
+template <class Word>
+void expectSortedLikeStableSort(const std::vector<Word>& words, int low, const std::string& what) {
+  const std::vector<Word> want = stablySorted(words, low);
+  std::vector<Word> got = words;
+  stableSortFromBit(std::span(got), low);
+  EXPECT_EQ(got, want) << what << ", no room";
+
+  const std::size_t roomBytes = words.size() * sizeof(Word) / 2 + 3;
+  std::vector<char> memory(roomBytes + 64, '\x5a');
+  const std::vector<std::span<char>> room = {{memory.data() + 1, 5},
+                                             {memory.data() + 17, roomBytes / 2},
+                                             {memory.data() + 17 + roomBytes / 2, roomBytes / 2}};
+  got = words;
+  stableSortFromBit(std::span(got), low, room);
+  EXPECT_EQ(got, want) << what << ", through room";
+  const std::size_t guardsFrom = 17 + roomBytes / 2 * 2;
+  EXPECT_TRUE(
+      std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(guardsFrom), memory.end(),
+                  [](char c) { return c == '\x5a'; }) &&
+      std::all_of(memory.begin() + 6, memory.begin() + 17, [](char c) { return c == '\x5a'; }))
+      << what << ": a byte outside the room was written";
+}
+
+// `n` words whose keys are drawn from `keys` distinct values spread over the
+// bits from `low` up (from 0 to `keyMask`), with random bits below.
+template <class Word>
+std::vector<Word> randomWords(std::mt19937_64& random, std::size_t n, int low, Word keyMask) {
+  std::vector<Word> words(n);
+  for (Word& w : words) {
+    const Word key = static_cast<Word>(random()) & keyMask;
+    const Word below = low == 0 ? 0 : static_cast<Word>(random() & ((Word{1} << low) - 1));
+    w = static_cast<Word>(key << low | below);
+  }
+  return words;
+}
+
+// `runs` ascending runs of `each` words, one after the other.
+std::vector<std::uint32_t> ascendingRuns(std::mt19937_64& random, int runs, std::size_t each,
+                                         int low) {
+  std::vector<std::uint32_t> words;
+  for (int r = 0; r < runs; ++r) {
+    std::vector<std::uint32_t> run = randomWords<std::uint32_t>(random, each, low, 0xFFFF);
+    run = stablySorted(run, low);
+    words.insert(words.end(), run.begin(), run.end());
+  }
+  return words;
+}
+
+TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
+  std::mt19937_64 random(11);
+  struct Case {
+    std::string what;
+    std::vector<std::uint32_t> words;
+    int low;
+  };
+  std::vector<std::uint32_t> topBitOnly(1003);
+  for (std::size_t i = 0; i < topBitOnly.size(); ++i) {
+    topBitOnly[i] = (random() % 2 == 0 ? 0x80000000u : 0) | static_cast<std::uint32_t>(i % 2);
+  }
+  // Large sets split by their top bits into parts: parts of thousands of
+  // words in no order, and one that holds two ascending runs.
+  std::vector<std::uint32_t> crowded = randomWords<std::uint32_t>(random, 60001, 1, 0x3FFFFF);
+  for (std::size_t i = 0; i < 9000; ++i) {
+    crowded[i] = 0x7F000000u | static_cast<std::uint32_t>(i % 4500) << 1 | (i & 1);
+  }
+  // And parts of a handful each.
+  std::vector<std::uint32_t> fewPerPart = randomWords<std::uint32_t>(random, 20002, 1, 0x7FFFFFFF);
+  const Case cases[] = {
+      {"empty", {}, 1},
+      {"one word", {7}, 1},
+      {"short, by insertion", randomWords<std::uint32_t>(random, 31, 1, 0xFFFF), 1},
+      {"short, keys from bit 5", randomWords<std::uint32_t>(random, 32, 5, 0x3FF), 5},
+      {"all keys equal, the bits below differ", randomWords<std::uint32_t>(random, 5000, 3, 0), 3},
+      {"keys differ only in the highest bit", topBitOnly, 1},
+      {"one ascending run", ascendingRuns(random, 1, 3000, 1), 1},
+      {"two runs", ascendingRuns(random, 2, 2001, 1), 1},
+      {"eight runs, the most that are merged", ascendingRuns(random, 8, 701, 1), 1},
+      {"nine runs, radix sorted", ascendingRuns(random, 9, 701, 1), 1},
+      {"many runs, radix sorted, keys from bit 0",
+       randomWords<std::uint32_t>(random, 5003, 0, 0xFFFFFFFF), 0},
+      {"few keys, many repeats", randomWords<std::uint32_t>(random, 4099, 1, 0x7), 1},
+      {"large, split by the top bits", crowded, 1},
+      {"large, a few words a part", fewPerPart, 1},
+      {"large, split, keys of 11 bits or fewer",
+       randomWords<std::uint32_t>(random, 40003, 1, 0x7FF), 1},
+      {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001, 1), 1},
+  };
+  for (const Case& c : cases) expectSortedLikeStableSort(c.words, c.low, c.what);
+}
+
+TEST(StableSortFromBit, SixtyFourBitWords) {
+  std::mt19937_64 random(12);
+  std::vector<std::uint64_t> topBitOnly(2001);
+  for (std::size_t i = 0; i < topBitOnly.size(); ++i) {
+    topBitOnly[i] = (random() % 2 == 0 ? std::uint64_t{1} << 63 : 0) | (i & 1);
+  }
+  struct Case {
+    std::string what;
+    std::vector<std::uint64_t> words;
+    int low;
+  };
+  const Case cases[] = {
+      {"empty", {}, 1},
+      {"short", randomWords<std::uint64_t>(random, 7, 1, ~std::uint64_t{0} >> 1), 1},
+      {"all keys equal", randomWords<std::uint64_t>(random, 999, 4, 0), 4},
+      {"keys differ only in the highest bit", topBitOnly, 1},
+      {"all bits", randomWords<std::uint64_t>(random, 10003, 0, ~std::uint64_t{0}), 0},
+      {"keys of a few bits high up", randomWords<std::uint64_t>(random, 3001, 50, 0x3FFF), 50},
+  };
+  for (const Case& c : cases) expectSortedLikeStableSort(c.words, c.low, c.what);
+}
+
+}  // namespace
+}  // namespace plumbline
