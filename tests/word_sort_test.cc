@@ -21,8 +21,9 @@ std::vector<Word> stablySorted(std::vector<Word> words, int low) {
 }
 
 // Sorts `words` as stableSortFromBit does, once with no room of its own and
-// once through spans of garbage at odd addresses, together smaller than the
-// words, between guard bytes that must stay as they are.
+// once through room of garbage that is too small for all the words: many
+// spans at odd addresses and of all sizes, between guard bytes that must stay
+// as they are, so that a piece taken past the end of a span shows.
 template <class Word>
 void expectSortedLikeStableSort(const std::vector<Word>& words, int low, const std::string& what) {
   const std::vector<Word> want = stablySorted(words, low);
@@ -30,20 +31,29 @@ void expectSortedLikeStableSort(const std::vector<Word>& words, int low, const s
   stableSortFromBit(std::span(got), low);
   EXPECT_EQ(got, want) << what << ", no room";
 
-  const std::size_t roomBytes = words.size() * sizeof(Word) / 2 + 3;
-  std::vector<char> memory(roomBytes + 64, '\x5a');
-  const std::vector<std::span<char>> room = {{memory.data() + 1, 5},
-                                             {memory.data() + 17, roomBytes / 2},
-                                             {memory.data() + 17 + roomBytes / 2, roomBytes / 2}};
+  constexpr char kGuard = '\x5a';
+  constexpr std::size_t kGap = 8;
+  const std::size_t roomBytes = words.size() * sizeof(Word) / 2;
+  std::vector<char> memory(2 * roomBytes + 64, kGuard);
+  std::vector<std::span<char>> room;
+  std::vector<bool> inRoom(memory.size());
+  for (std::size_t at = 1, size = 3, total = 0; total < roomBytes; at += size + kGap) {
+    size = size * 7 % 4099 + 1;
+    if (at + size > memory.size()) break;
+    room.emplace_back(memory.data() + at, size);
+    std::fill(inRoom.begin() + static_cast<std::ptrdiff_t>(at),
+              inRoom.begin() + static_cast<std::ptrdiff_t>(at + size), true);
+    total += size;
+  }
   got = words;
   stableSortFromBit(std::span(got), low, room);
   EXPECT_EQ(got, want) << what << ", through room";
-  const std::size_t guardsFrom = 17 + roomBytes / 2 * 2;
-  EXPECT_TRUE(
-      std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(guardsFrom), memory.end(),
-                  [](char c) { return c == '\x5a'; }) &&
-      std::all_of(memory.begin() + 6, memory.begin() + 17, [](char c) { return c == '\x5a'; }))
-      << what << ": a byte outside the room was written";
+  for (std::size_t i = 0; i < memory.size(); ++i) {
+    if (!inRoom[i] && memory[i] != kGuard) {
+      ADD_FAILURE() << what << ": byte " << i << " outside the room was written";
+      break;
+    }
+  }
 }
 
 // `n` words whose keys are drawn from `keys` distinct values spread over the
@@ -95,6 +105,7 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"one word", {7}, 1},
       {"short, by insertion", randomWords<std::uint32_t>(random, 31, 1, 0xFFFF), 1},
       {"short, keys from bit 5", randomWords<std::uint32_t>(random, 32, 5, 0x3FF), 5},
+      {"short, keys repeat", randomWords<std::uint32_t>(random, 30, 5, 0x3), 5},
       {"all keys equal, the bits below differ", randomWords<std::uint32_t>(random, 5000, 3, 0), 3},
       {"keys differ only in the highest bit", topBitOnly, 1},
       {"one ascending run", ascendingRuns(random, 1, 3000, 1), 1},
@@ -106,8 +117,8 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"few keys, many repeats", randomWords<std::uint32_t>(random, 4099, 1, 0x7), 1},
       {"large, split by the top bits", crowded, 1},
       {"large, a few words a part", fewPerPart, 1},
-      {"large, split, keys of 11 bits or fewer",
-       randomWords<std::uint32_t>(random, 40003, 1, 0x7FF), 1},
+      {"large, keys of fewer bits than a split takes",
+       randomWords<std::uint32_t>(random, 40003, 5, 0xFF), 5},
       {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001, 1), 1},
   };
   for (const Case& c : cases) expectSortedLikeStableSort(c.words, c.low, c.what);
