@@ -20,12 +20,13 @@ bool packable(const std::string& id) {
 
 // Identifiers of every length around the packed ones, each letter case, and
 // a byte that is no digit at each place where the digits go, among them the
-// bytes next to the digits and those whose sums carry.
+// bytes next to the digits and those whose sums carry; and in place of the
+// '-' a carriage return, which differs from it only in the bit of lower case.
 std::vector<std::string> identifiers() {
-  std::vector<std::string> ids = {"",       "R",       "REQ",   "REQ-",   "req-",
-                                  "REQ_1",  "RFQ-1",   "REX-1", "REQ+1",  "REQ-0",
-                                  "REQ-00", "REQ-007", "REQ-7", "S-1",    "REQ-\xb3",
-                                  "Req-19", "rEq-1",   "reQ-2", "rEQ-99", "REq-5"};
+  std::vector<std::string> ids = {"",       "R",     "REQ",      "REQ-",      "req-",   "REQ_1",
+                                  "RFQ-1",  "REX-1", "REQ+1",    "REQ-0",     "REQ-00", "REQ-007",
+                                  "REQ-7",  "S-1",   "REQ-\xb3", "Req-19",    "rEq-1",  "reQ-2",
+                                  "rEQ-99", "REq-5", "REQ\r1",   "REQ\r12345"};
   for (std::size_t digits = 1; digits <= kMaxPackedDigits + 2; ++digits) {
     std::string number;
     for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('0' + (i * 7 + 3) % 10);
