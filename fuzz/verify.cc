@@ -2,8 +2,10 @@
 //
 // The input is the roadmap, a NUL byte and the requirements document (without
 // a NUL, all of it is the roadmap and the table is empty). Each document is
-// written to a memory file, created once per process and named by its
-// /proc/self/fd path, and the run reads them like any other files. The
+// written to a file of its own in a scratch directory, on the memory file
+// system where there is one, made once per process and removed at its end,
+// and the run reads them like any other files. One read buffer serves every
+// reader of every input, so that an input costs no fresh pages for it. The
 // harness splits each document into lines itself, by the rules of the line
 // reading but without a buffer, and asserts:
 // - the line reader gives exactly those lines, or stops after the lines
@@ -17,11 +19,12 @@
 // - otherwise the drift lines plus the consistent count are the rows read;
 //   the lines are sorted by id bytes and each has one of the two forms; each
 //   id has as many lines as its rows yield entries, at most one per row.
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,13 +42,24 @@ namespace {
 using plumbline::LineReader;
 using plumbline::reqRow;
 
-// A memory file that holds one document at a time.
-class MemoryFile {
+// A file that holds one document at a time, in a scratch directory of the
+// process's own: under /dev/shm where there is one, which is memory, and
+// otherwise under $TMPDIR or /tmp. The file is opened by path for every
+// reading, and a path there costs the kernel far less to look up than the
+// /proc/self/fd path of a memory file would.
+class DocumentFile {
  public:
-  explicit MemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
+  explicit DocumentFile(const char* name) : path_(directory() + "/" + name) {
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     FUZZ_CHECK(fd_ >= 0);
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
   }
+  ~DocumentFile() {
+    close(fd_);
+    unlink(path_.c_str());
+    rmdir(directory().c_str());  // fails, harmlessly, while the other file is there
+  }
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
 
   void write(std::string_view content) const {
     FUZZ_CHECK(ftruncate(fd_, 0) == 0);
@@ -61,8 +75,19 @@ class MemoryFile {
   const std::string& path() const { return path_; }
 
  private:
-  int fd_;
+  static const std::string& directory() {
+    static const std::string made = [] {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr ? tmp : "/tmp";
+      std::string pattern = base + "/plumbline-fuzz-XXXXXX";
+      FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+      return pattern;
+    }();
+    return made;
+  }
+
   std::string path_;
+  int fd_ = -1;
 };
 
 struct Lines {
@@ -92,8 +117,8 @@ Lines splitLines(std::string_view text) {
 }
 
 // The line reader gives exactly those lines, and then the same error.
-void checkLineReader(const Lines& lines, const std::string& path) {
-  LineReader reader(path);
+void checkLineReader(const Lines& lines, const std::string& path, LineReader::buffer& memory) {
+  LineReader reader(path, memory);
   std::string_view line;
   std::size_t i = 0;
   while (reader.next(line)) {
@@ -158,8 +183,9 @@ void checkDriftLines(const std::vector<std::string>& driftLines, const std::vect
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const MemoryFile roadmapFile("roadmap");
-  static const MemoryFile requirementsFile("requirements");
+  static const DocumentFile roadmapFile("ROADMAP.md");
+  static const DocumentFile requirementsFile("REQUIREMENTS.md");
+  static LineReader::buffer memory;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\0');
   const std::string_view roadmap = input.substr(0, split);
@@ -170,16 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& roadmapPath = roadmapFile.path();
   const std::string& requirementsPath = requirementsFile.path();
 
-  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath);
+  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
 
   const Lines roadmapLines = splitLines(roadmap);
   const Lines requirementsLines = splitLines(requirements);
-  checkLineReader(roadmapLines, roadmapPath);
-  checkLineReader(requirementsLines, requirementsPath);
+  checkLineReader(roadmapLines, roadmapPath, memory);
+  checkLineReader(requirementsLines, requirementsPath, memory);
   plumbline::completedMilestones completed;
-  checkRoadmap(roadmapLines, plumbline::parseRoadmap(roadmapPath), completed);
+  checkRoadmap(roadmapLines, plumbline::parseRoadmap(roadmapPath, memory), completed);
   std::vector<reqRow> rows;
-  checkRequirements(requirementsLines, plumbline::parseRequirements(requirementsPath), rows);
+  checkRequirements(requirementsLines, plumbline::parseRequirements(requirementsPath, memory),
+                    rows);
 
   std::string wantError;
   if (!roadmapLines.error.empty()) {
