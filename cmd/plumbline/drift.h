@@ -33,8 +33,8 @@ std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from)
 
 // The completed milestones as the judging of many rows asks for them. A
 // version token with up to 15 digits is looked up as one word among the
-// sorted words of the completed versions, its digits packed as appendDigitNibbles
-// packs them, so that no string is made or hashed for it; a longer one in the
+// sorted words of the completed versions, its digits packed into nibbles
+// (digits.h), so that no string is made or hashed for it; a longer one in the
 // set itself, which must outlive this.
 class completedVersions {
  public:
