@@ -130,10 +130,10 @@ void insertionSort(std::uint32_t* words, std::size_t n, int low) {
   }
 }
 
-// Words in a few ascending runs are merged rather than sorted: a table that
-// numbers its rows without leading zeros gives, among identifiers that begin
-// alike, one run for each length (REQ-12, then REQ-120 to REQ-129, then
-// REQ-1200 to REQ-1299, ...), and one in the order of its bytes gives one run.
+// Words in a few ascending runs are merged rather than sorted: words packed
+// from texts numbered without leading zeros, in the order of their numbers,
+// come in one run for each length of number (12, then 120 to 129, then 1200
+// to 1299, ...), and words already in order in one run.
 constexpr std::size_t kMaxRuns = 8;
 
 // Where each ascending run of the `n` words at `words` (by their bits from
