@@ -13,7 +13,7 @@ set(PLUMBLINE_CONTACT "plumbline developers <plumbline@example.com>")
 # stamps (below) and the paths of the source and build trees, which the
 # compiler would write into what it makes (the shipped binary is stripped,
 # but the build tree's keeps its symbols). Files get their modes from
-# install() itself; file order and owners are cpack's own (sorted, root), and
+# install() itself; owners are cpack's own (root), and
 # the gzip streams have no name or time of their own. What cpack leaves to
 # the builder is the umask, which shapes the modes of the directories and of
 # the .deb's ar members it makes: tools/release (`make release`) sets it.
