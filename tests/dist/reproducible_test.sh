@@ -15,7 +15,7 @@ need git sha256sum dpkg-deb dpkg-parsechangelog dpkg-shlibdeps tar
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-commit=$(git -C "$source" stash create)
+commit=$(git -C "$source" -c user.name=test -c user.email=test@example.com stash create)
 [ -n "$commit" ] || commit=$(git -C "$source" rev-parse HEAD)
 case $(uname -m) in
   x86_64) arch=amd64 ;;
