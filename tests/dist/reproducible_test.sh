@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # reproducible_test.sh SOURCE_DIR: the release of this machine's architecture
-# (tools/release), made twice from two clones of the source tree's commit,
+# (tools/release), and of arm64 where the cross build's packages are
+# installed on an amd64 machine, made twice from two clones of the source tree's commit,
 # under differently named directories and with different umasks, with
 # SOURCE_DATE_EPOCH unset, gives the same .deb and tarball, byte for byte; and
 # every file in both packages carries the date of the version's entry in
@@ -18,10 +19,16 @@ trap 'rm -rf "$tmp"' EXIT
 commit=$(git -C "$source" -c user.name=test -c user.email=test@example.com stash create)
 [ -n "$commit" ] || commit=$(git -C "$source" rev-parse HEAD)
 case $(uname -m) in
-  x86_64) arch=amd64 ;;
-  aarch64) arch=arm64 ;;
+  x86_64) arches=amd64 ;;
+  aarch64) arches=arm64 ;;
   *) echo "SKIP: no release for $(uname -m)"; exit 77 ;;
 esac
+# The arm64 release too, where the cross build's packages are installed
+# (tools/install-deps arm64, as for `make test-arm64`).
+if [ "$arches" = amd64 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
+  dpkg-query -W -f='${db:Status-Status}\n' libre2-dev:arm64 2>/dev/null | grep -qx installed; then
+  arches="amd64 arm64"
+fi
 
 # build DIR UMASK: clones the commit into DIR and makes its release there.
 build() {
@@ -29,7 +36,8 @@ build() {
     umask "$2"
     git clone -q --no-checkout "$source" "$1"
     git -C "$1" checkout -q --detach "$commit"
-    env -u SOURCE_DATE_EPOCH "$1/tools/release" "$1/out" "$arch" >"$1.log" 2>&1 ||
+    # shellcheck disable=SC2086  # one word per architecture
+    env -u SOURCE_DATE_EPOCH "$1/tools/release" "$1/out" $arches >"$1.log" 2>&1 ||
       { cat "$1.log"; exit 1; }
   )
 }
@@ -43,10 +51,12 @@ two=$!
 wait "$one" || fail "the first build failed"
 wait "$two" || fail "the second build failed"
 
-echo "commit $commit, $arch: SHA-256 of the first build, then of the second"
+echo "commit $commit, $arches: SHA-256 of the first build, then of the second"
 paste -d ' ' <(awk '{ print $2 ":", $1 }' "$first/out/SHA256SUMS") \
   <(awk '{ print $1 }' "$second/out/SHA256SUMS")
-[ "$(wc -l <"$first/out/SHA256SUMS")" -eq 2 ] || fail "not one .deb and one tarball: $(cat "$first/out/SHA256SUMS")"
+set -- $arches
+[ "$(wc -l <"$first/out/SHA256SUMS")" -eq $(($# * 2)) ] ||
+  fail "not one .deb and one tarball for each of $arches: $(cat "$first/out/SHA256SUMS")"
 cmp -s "$first/out/SHA256SUMS" "$second/out/SHA256SUMS" || {
   diff "$first/out/SHA256SUMS" "$second/out/SHA256SUMS" || true
   fail "the two builds differ"
