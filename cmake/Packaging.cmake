@@ -10,13 +10,14 @@ set(PLUMBLINE_CONTACT "plumbline developers <plumbline@example.com>")
 
 # --- Two builds of one commit give the same packages, byte for byte, whoever
 # builds them where. What could differ is pinned here: the packages' time
-# stamps (below) and the paths of the source and build trees, which the
-# compiler would write into what it makes (the shipped binary is stripped,
-# but the build tree's keeps its symbols). Files get their modes from
-# install() itself; owners are cpack's own (root), and
-# the gzip streams have no name or time of their own. What cpack leaves to
-# the builder is the umask, which shapes the modes of the directories and of
-# the .deb's ar members it makes: tools/release (`make release`) sets it.
+# stamps (below), and the paths of the source and build trees, which the
+# compiler writes wherever code names its own file (__FILE__, debugging
+# information). None reaches the stripped release binary today; mapped to
+# ".", none can later either. Files get their modes from install() itself,
+# owners are cpack's own (root), and the gzip streams have no name or time of
+# their own. What cpack leaves to the builder is the umask, which shapes the
+# modes of the directories and of the .deb's ar members it makes:
+# tools/release (`make release`) sets it.
 foreach(target plumbline plumbline_core)
   target_compile_options(${target} PRIVATE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
