@@ -264,6 +264,10 @@ def main():
         ("no-plans", {"README.md": os.path.join(source_dir, "README.md")},
          {}, 2, ['plumbline: parse roadmap ".brindle/ROADMAP.md": open .brindle/ROADMAP.md: '
                  "no such file or directory"]),
+        # The error line shows the path bare, line feed and all, and so writes
+        # a line the runner would take for a workflow command.
+        ("workflow-command", consistent, {"roadmap": "x\n::error::injected"}, 2,
+         ["::error::injected: no such file or directory"]),
     ]
     failures = []
 
@@ -294,7 +298,9 @@ def main():
         for name, documents, inputs, status, lines in source_cases:
             repo = scratch_repository(tmp, name, documents)
             got, output = run_action(action_dir, runner_temp, repo, defaults, steps, inputs)
-            check(name, repo, got, output, status, lines)
+            if check(name, repo, got, output, status, lines) and not commands_stopped(output, lines):
+                failures.append(f"{name}: the command's output is not inside ::stop-commands::"
+                                f"\n{output}")
         if failures:
             raise Failure("\n".join(failures))
 
@@ -390,6 +396,21 @@ def main():
         releases.server.shutdown()
         if failures:
             raise Failure("\n".join(failures))
+
+
+def commands_stopped(output, lines):
+    """Whether each of lines stands between "::stop-commands::TOKEN" and
+    "::TOKEN::", where the runner takes no workflow commands."""
+    stopped = None
+    inside = set()
+    for line in output.split("\n"):
+        if stopped is None and line.startswith("::stop-commands::"):
+            stopped = line[len("::stop-commands::"):]
+        elif stopped is not None and line == f"::{stopped}::":
+            stopped = None
+        elif stopped is not None:
+            inside.add(line)
+    return all(line in inside for line in lines)
 
 
 def read(path):
