@@ -250,8 +250,8 @@ def main():
     consistent, drifting = plans("consistent"), plans("drifting")
     built = "plumbline: building it from source: the action was taken at 'main', not at the release tag " + tag
     source_cases = [
-        # name, documents, inputs, status, lines of the output
-        ("consistent", consistent, {}, 0, ["✓ 4 requirements consistent with roadmap", built]),
+        # name, documents, inputs, status, lines of the command's output
+        ("consistent", consistent, {}, 0, ["✓ 4 requirements consistent with roadmap"]),
         ("drifting", drifting, {}, 1, ["requirements drift detected (2):"]),
         ("given-paths", {f"{odd}/ROADMAP.md": consistent[".brindle/ROADMAP.md"],
                          f"{odd}/REQS.md": consistent[".brindle/REQUIREMENTS.md"]},
@@ -298,7 +298,8 @@ def main():
         for name, documents, inputs, status, lines in source_cases:
             repo = scratch_repository(tmp, name, documents)
             got, output = run_action(action_dir, runner_temp, repo, defaults, steps, inputs)
-            if check(name, repo, got, output, status, lines) and not commands_stopped(output, lines):
+            if (check(name, repo, got, output, status, lines + [built])
+                    and not commands_stopped(output, lines)):
                 failures.append(f"{name}: the command's output is not inside ::stop-commands::"
                                 f"\n{output}")
         if failures:
