@@ -2,6 +2,7 @@
 # `make run` and `make test` first install what is missing (tools/install-deps).
 BUILD ?= build
 BUILD_ARM64 ?= build-arm64
+RELEASE ?= out/release
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -9,7 +10,7 @@ BUILD_ARM64 ?= build-arm64
 DEPS = build
 test: DEPS = build test
 
-.PHONY: all build run test test-arm64 test-asan fuzz-smoke clean
+.PHONY: all build run test test-arm64 test-asan release fuzz-smoke clean
 
 all: build
 
@@ -35,6 +36,17 @@ test-arm64:
 	cmake --build $(BUILD_ARM64) -j
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j 4
 
+# The release, into $(RELEASE): the .deb and tarball of amd64 (built
+# natively) and of arm64 (through the cross toolchain file), and one
+# SHA256SUMS of all four (tools/release); then that list is copied to
+# dist/SHA256SUMS, which is committed, and which the CI action checks the
+# tarball it downloads against.
+release:
+	tools/install-deps build release arm64
+	tools/release $(RELEASE) amd64 arm64
+	mkdir -p dist
+	cp $(RELEASE)/SHA256SUMS dist/SHA256SUMS
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,4 +59,4 @@ fuzz-smoke:
 	tools/fuzz-smoke
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ARM64)
+	rm -rf $(BUILD) $(BUILD_ARM64) build-release $(RELEASE)

@@ -1,5 +1,14 @@
 # Read by cpack once per generator.
 
+# The packages' time stamps: those of every file in them, and of the archives
+# and the gzip streams themselves. cpack takes them from SOURCE_DATE_EPOCH;
+# unless the caller sets it, it is the date of this version's entry in
+# doc/changelog (Packaging.cmake reads it), so that two builds of a commit
+# give the same bytes, and so does a rebuild of the release's tag later.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_PLUMBLINE_SOURCE_DATE_EPOCH}")
+endif()
+
 # Which components each package holds: both the command and its man page; the
 # .deb the Debian documentation and lintian override, the tarball the
 # licence, the copyright file and the README at its top.

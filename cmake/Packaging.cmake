@@ -8,6 +8,58 @@ include(GNUInstallDirs)
 # field, the copyright file and the changelog (doc/changelog).
 set(PLUMBLINE_CONTACT "plumbline developers <plumbline@example.com>")
 
+# --- Two builds of one commit give the same packages, byte for byte, whoever
+# builds them where. What could differ is pinned here: the packages' time
+# stamps (below), and the paths of the source and build trees, which the
+# compiler writes wherever code names its own file (__FILE__, debugging
+# information). None reaches the stripped release binary today; mapped to
+# ".", none can later either. Files get their modes from install() itself,
+# owners are cpack's own (root), and the gzip streams have no name or time of
+# their own. What cpack leaves to the builder is the umask, which shapes the
+# modes of the directories and of the .deb's ar members it makes:
+# tools/release (`make release`) sets it.
+foreach(target plumbline plumbline_core)
+  target_compile_options(${target} PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endforeach()
+
+# The packages' time stamps come from SOURCE_DATE_EPOCH where the caller sets
+# it, and otherwise from the date of this version's entry in doc/changelog, as
+# Debian's dpkg-parsechangelog gives it (its Timestamp): not from the commit,
+# so that committing the release's sums afterwards changes nothing a rebuild
+# of the tag makes. The date is the entry's trailer line, " -- NAME  DATE";
+# GNU date reads its RFC 5322 form (dpkg-parsechangelog itself is only needed
+# for the .deb, and configuring must not need it).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/changelog)
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog changelog_lines)
+set(entry_found OFF)
+set(entry_date "")
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^plumbline \\(([^)]*)\\)")
+    if(CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+      set(entry_found ON)
+    elseif(entry_found)
+      break()
+    endif()
+  elseif(entry_found AND line MATCHES "^ -- .*>  (.+)$")
+    set(entry_date "${CMAKE_MATCH_1}")
+    break()
+  endif()
+endforeach()
+if(entry_date STREQUAL "")
+  message(FATAL_ERROR "doc/changelog has no entry for version ${PROJECT_VERSION} "
+    "with a date (\" -- NAME <ADDRESS>  DATE\"); the packages take their time stamps from it")
+endif()
+execute_process(COMMAND date -u -d "${entry_date}" +%s
+  OUTPUT_VARIABLE PLUMBLINE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE date_status)
+if(NOT date_status EQUAL 0 OR NOT PLUMBLINE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "doc/changelog: the date of version ${PROJECT_VERSION}'s entry, "
+    "'${entry_date}', is not one GNU date reads")
+endif()
+# Passed on to cpack (CPackProjectConfig.cmake), which reads only CPACK_ names.
+set(CPACK_PLUMBLINE_SOURCE_DATE_EPOCH ${PLUMBLINE_SOURCE_DATE_EPOCH})
+
 # --- The man page, with the project's version filled in, compressed as Debian
 # wants it (gzip -9n: no name, no time stamp, so the same bytes every build).
 configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline.1.in ${PROJECT_BINARY_DIR}/doc/plumbline.1 @ONLY)

@@ -3,23 +3,42 @@
 
 Usage: action_test.py SOURCE_DIR
 
-The action's own checkout is SOURCE_DIR. Each case makes a scratch repository
-holding some planning documents and runs the action's steps in it: the
-inputs resolved into each step's environment as the runner resolves
-`${{ inputs.NAME }}` (the given value or the input's default), the runner's
-variables set (GITHUB_WORKSPACE, GITHUB_ACTION_PATH, RUNNER_TEMP), and the
-step's script run by bash as the runner runs it. A case checks the status,
-and so whether the job fails, and what the command wrote. The cases share one
-RUNNER_TEMP, so the action builds plumbline once and then only finds it up to
-date. Exits with 77 (skipped) without PyYAML.
+The action's own checkout is a copy of SOURCE_DIR. Each case makes a scratch
+repository holding some planning documents and runs the action's steps in
+it: the inputs resolved into each step's environment as the runner resolves
+`${{ inputs.NAME }}` (the given value or the input's default), and
+`${{ github.action_ref }}` and `${{ github.action_repository }}` as the ref
+and repository the case takes the action from; the runner's variables set
+(GITHUB_WORKSPACE, GITHUB_ACTION_PATH, RUNNER_TEMP, RUNNER_OS, RUNNER_ARCH,
+GITHUB_SERVER_URL, GITHUB_STEP_SUMMARY, and GITHUB_ACTION_REF and
+GITHUB_ACTION_REPOSITORY empty, as the runner leaves them in a composite
+action); and the step's script run by bash as the runner runs it. A case
+checks the status, and so whether the job fails, what was written, and the
+job summary.
+
+Taken at a branch, the action builds plumbline, once in a RUNNER_TEMP those
+cases share. Taken at the release tag, it downloads from a release server on
+127.0.0.1 (GITHUB_SERVER_URL) and checks against the sums the case commits in
+the action's checkout (dist/SHA256SUMS): with a PATH that holds no compiler
+and a RUNNER_TEMP of its own, it runs the tarball of this machine's
+processor; with RUNNER_ARCH of the other processor, that one's; a tarball
+that does not match fails and is never run; without a release for the
+processor, or where the download fails, the action builds. Exits with 77
+(skipped) without PyYAML, or on a processor that has no release.
 """
 
+import hashlib
+import http.server
+import io
 import os
+import platform
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
+import threading
 
 try:
     import yaml
@@ -28,6 +47,8 @@ except ImportError:
     sys.exit(77)
 
 INPUT = re.compile(r"^\$\{\{ inputs\.([A-Za-z0-9_-]+) \}\}$")
+# The expressions of the github context the action may pass to its steps.
+GITHUB = re.compile(r"^\$\{\{ github\.(action_ref|action_repository) \}\}$")
 
 
 class Failure(Exception):
@@ -36,7 +57,7 @@ class Failure(Exception):
 
 def load_action(source_dir):
     """Returns the action's inputs' defaults and its steps, checked for what
-    the emulation below relies on and for inputs spliced into scripts."""
+    the emulation below relies on and for expressions spliced into scripts."""
     with open(os.path.join(source_dir, "action.yml"), encoding="utf-8") as f:
         action = yaml.safe_load(f)
     if action["runs"]["using"] != "composite":
@@ -50,33 +71,45 @@ def load_action(source_dir):
             raise Failure(f"an expression inside a script; pass it through env: {step['run']!r}")
         for var, value in step.get("env", {}).items():
             m = INPUT.match(str(value))
-            if not m or m.group(1) not in defaults:
-                raise Failure(f"env {var}: {value!r} is not one of the action's inputs")
+            if not (m and m.group(1) in defaults) and not GITHUB.match(str(value)):
+                raise Failure(f"env {var}: {value!r} is neither an input nor github.action_*")
     return defaults, steps
 
 
-def run_action(source_dir, runner_temp, workspace, defaults, steps, inputs):
+def run_action(action_dir, runner_temp, workspace, defaults, steps, inputs, runner=None, path=None):
     """Runs the steps in order as the runner does; returns the status of the
-    first failing step, or 0, and everything written."""
+    first failing step, or 0, and everything written. runner holds the
+    github context's action_ref and action_repository and the runner's
+    variables that differ from case to case (RUNNER_ARCH,
+    GITHUB_SERVER_URL, GITHUB_STEP_SUMMARY); path is the PATH."""
     unknown = set(inputs) - set(defaults)
     if unknown:
         raise Failure(f"the action has no inputs {sorted(unknown)}")
     values = {**defaults, **inputs}
+    runner = {"action_ref": "main", "action_repository": "example/plumbline", **(runner or {})}
     output = ""
     for step in steps:
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": path or os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/root"),
             "GITHUB_ACTIONS": "true",
             "CI": "true",
             "GITHUB_WORKSPACE": workspace,
-            "GITHUB_ACTION_PATH": source_dir,
+            "GITHUB_ACTION_PATH": action_dir,
+            # Left empty inside a composite action's steps (a runner bug).
+            "GITHUB_ACTION_REF": "",
+            "GITHUB_ACTION_REPOSITORY": "",
             "RUNNER_TEMP": runner_temp,
+            "RUNNER_OS": "Linux",
+            "RUNNER_ARCH": "X64",
+            "GITHUB_SERVER_URL": "http://127.0.0.1:9",
             # This machine's share of cores for the build.
             "CMAKE_BUILD_PARALLEL_LEVEL": "4",
         }
+        env.update({k: v for k, v in runner.items() if k.isupper()})
         for var, value in step.get("env", {}).items():
-            env[var] = values[INPUT.match(str(value)).group(1)]
+            m = INPUT.match(str(value))
+            env[var] = values[m.group(1)] if m else runner[GITHUB.match(str(value)).group(1)]
         script = os.path.join(runner_temp, "step.sh")
         with open(script, "w", encoding="utf-8") as f:
             f.write(step["run"])
@@ -101,50 +134,292 @@ def scratch_repository(root, name, documents):
     return repo
 
 
+def copy_checkout(source_dir, action_dir):
+    """The action's checkout as the runner has it: the source tree without
+    build trees, release output or git's data, into which a case commits
+    release sums of its own."""
+    def ignore(directory, names):
+        if os.path.samefile(directory, source_dir):
+            return [n for n in names if n.startswith("build") or n in (".git", "out", "dist")]
+        return []
+    shutil.copytree(source_dir, action_dir, ignore=ignore, symlinks=True)
+
+
+def make_tarball(path, top, program):
+    """A release tarball at path: top/bin/plumbline holding program's bytes."""
+    with tarfile.open(path, "w:gz") as tar:
+        info = tarfile.TarInfo(f"{top}/bin/plumbline")
+        info.size, info.mode = len(program), 0o755
+        tar.addfile(info, io.BytesIO(program))
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class Releases:
+    """A release server on 127.0.0.1, as GITHUB_SERVER_URL names it: serves
+    a scratch directory laid out as OWNER/NAME/releases/download/TAG/FILE,
+    and keeps the paths asked for."""
+
+    def __init__(self, root):
+        self.root, self.asked = root, []
+        asked = self.asked
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=root, **kwargs)
+
+            def log_message(self, format, *args):
+                asked.append(self.path)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def publish(self, repository, tag, name, program):
+        directory = os.path.join(self.root, repository, "releases", "download", tag)
+        os.makedirs(directory, exist_ok=True)
+        return make_tarball(os.path.join(directory, name), name[: -len(".tar.gz")], program)
+
+
+def path_without_compilers(root):
+    """A directory of links to every program on this machine's PATH but the
+    compilers, linkers, assemblers and build tools: as PATH, it proves that
+    nothing is built."""
+    builders = re.compile(r"^(.*-)?(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\..*|as|cmake|make|"
+                          r"gmake|ninja|cc1.*|collect2)(-[0-9.]+)?$")
+    os.makedirs(root)
+    for directory in os.environ.get("PATH", "/usr/bin:/bin").split(":"):
+        if not os.path.isdir(directory):
+            continue
+        for name in os.listdir(directory):
+            target = os.path.join(directory, name)
+            link = os.path.join(root, name)
+            if builders.match(name) or os.path.lexists(link) or not os.access(target, os.X_OK):
+                continue
+            os.symlink(target, link)
+    return root
+
+
+DRIFT_SUMMARY = """## plumbline
+
+requirements drift detected (2):
+
+| Identifier | Status | Expected status | Direction |
+| --- | --- | --- | --- |
+| REQ-2 | Pending | Complete | forward |
+| REQ-3 | Complete | Pending | reverse |
+
+"""
+ERROR_SUMMARY = """## plumbline
+
+```
+plumbline: no REQ rows found in .brindle/REQUIREMENTS.md
+```
+
+"""
+# A path with a run of three backticks: the fence around the error is longer.
+FENCE_SUMMARY = """## plumbline
+
+````
+plumbline: parse roadmap "no```such/ROADMAP.md": open no```such/ROADMAP.md: no such file or directory
+````
+
+"""
+CONSISTENT_SUMMARY = """## plumbline
+
+✓ 4 requirements consistent with roadmap
+
+"""
+
+
 def main():
     source_dir = os.path.abspath(sys.argv[1])
     defaults, steps = load_action(source_dir)
     examples = os.path.join(source_dir, "examples")
+    with open(os.path.join(source_dir, "CMakeLists.txt"), encoding="utf-8") as f:
+        version = re.search(r"^project\(plumbline VERSION ([0-9.]+)", f.read(), re.M).group(1)
+    tag = f"v{version}"
 
     def plans(example):
         base = os.path.join(examples, example, ".brindle")
-        return os.path.join(base, "ROADMAP.md"), os.path.join(base, "REQUIREMENTS.md")
+        return {".brindle/ROADMAP.md": os.path.join(base, "ROADMAP.md"),
+                ".brindle/REQUIREMENTS.md": os.path.join(base, "REQUIREMENTS.md")}
 
     # A path with a space and shell syntax in it, given as inputs, stays a path.
     odd = "plans dir/$(touch injected) `touch injected`;"
-    road, reqs = plans("consistent")
-    drift_road, drift_reqs = plans("drifting")
-    cases = [
-        # name, documents, inputs, status, a line of the output
-        ("consistent", {".brindle/ROADMAP.md": road, ".brindle/REQUIREMENTS.md": reqs},
-         {}, 0, "✓ 4 requirements consistent with roadmap"),
-        ("drifting", {".brindle/ROADMAP.md": drift_road, ".brindle/REQUIREMENTS.md": drift_reqs},
-         {}, 1, "requirements drift detected (2):"),
-        ("given-paths", {f"{odd}/ROADMAP.md": road, f"{odd}/REQS.md": reqs},
+    consistent, drifting = plans("consistent"), plans("drifting")
+    built = "plumbline: building it from source: the action was taken at 'main', not at the release tag " + tag
+    source_cases = [
+        # name, documents, inputs, status, lines of the command's output
+        ("consistent", consistent, {}, 0, ["✓ 4 requirements consistent with roadmap"]),
+        ("drifting", drifting, {}, 1, ["requirements drift detected (2):"]),
+        ("given-paths", {f"{odd}/ROADMAP.md": consistent[".brindle/ROADMAP.md"],
+                         f"{odd}/REQS.md": consistent[".brindle/REQUIREMENTS.md"]},
          {"roadmap": f"{odd}/ROADMAP.md", "requirements": f"{odd}/REQS.md"},
-         0, "✓ 4 requirements consistent with roadmap"),
-        ("given-paths-drifting", {"docs/roadmap.md": drift_road, ".brindle/REQUIREMENTS.md": drift_reqs},
-         {"roadmap": "docs/roadmap.md"}, 1, "  REQ-2: status=Pending, expected=Complete (direction=forward)"),
+         0, ["✓ 4 requirements consistent with roadmap"]),
+        ("given-paths-drifting", {"docs/roadmap.md": drifting[".brindle/ROADMAP.md"],
+                                  ".brindle/REQUIREMENTS.md": drifting[".brindle/REQUIREMENTS.md"]},
+         {"roadmap": "docs/roadmap.md"}, 1,
+         ["  REQ-2: status=Pending, expected=Complete (direction=forward)"]),
         ("no-plans", {"README.md": os.path.join(source_dir, "README.md")},
-         {}, 2, 'plumbline: parse roadmap ".brindle/ROADMAP.md": open .brindle/ROADMAP.md: '
-         "no such file or directory"),
+         {}, 2, ['plumbline: parse roadmap ".brindle/ROADMAP.md": open .brindle/ROADMAP.md: '
+                 "no such file or directory"]),
+        # The error line shows the path bare, line feed and all, and so writes
+        # a line the runner would take for a workflow command.
+        ("workflow-command", consistent, {"roadmap": "x\n::error::injected"}, 2,
+         ["::error::injected: no such file or directory"]),
     ]
+    failures = []
+
+    def check(name, repo, got, output, status, lines, summary=None, expected_summary=None):
+        missing = [line for line in lines if line not in output.split("\n")]
+        if got != status or missing:
+            failures.append(f"{name}: status {got} (expected {status}); "
+                            f"expected the lines {missing!r} in:\n{output}")
+        elif os.path.exists(os.path.join(repo, "injected")):
+            failures.append(f"{name}: an input ran as shell code")
+        elif os.path.exists(os.path.join(repo, "ran")):
+            failures.append(f"{name}: a tarball that does not check was run")
+        elif expected_summary is not None and read(summary) != expected_summary:
+            failures.append(f"{name}: the job summary is\n{read(summary)!r}, not\n{expected_summary!r}")
+        else:
+            print(f"{name}: status {got}, the job {'passes' if got == 0 else 'fails'}")
+            return True
+        return False
+
     with tempfile.TemporaryDirectory() as tmp:
+        action_dir = os.path.join(tmp, "action")
+        copy_checkout(source_dir, action_dir)
         runner_temp = os.path.join(tmp, "runner-temp")
         os.mkdir(runner_temp)
-        failures = []
-        for name, documents, inputs, status, line in cases:
+
+        # Taken at a branch: the action builds plumbline (once, in the shared
+        # RUNNER_TEMP) and runs it.
+        for name, documents, inputs, status, lines in source_cases:
             repo = scratch_repository(tmp, name, documents)
-            got, output = run_action(source_dir, runner_temp, repo, defaults, steps, inputs)
-            if got != status or line not in output.split("\n"):
-                failures.append(f"{name}: status {got} (expected {status}); "
-                                f"expected the line {line!r} in:\n{output}")
-            elif os.path.exists(os.path.join(repo, "injected")):
-                failures.append(f"{name}: an input ran as shell code")
-            else:
-                print(f"{name}: status {got}, the job {'passes' if got == 0 else 'fails'}")
+            got, output = run_action(action_dir, runner_temp, repo, defaults, steps, inputs)
+            if (check(name, repo, got, output, status, lines + [built])
+                    and not commands_stopped(output, lines)):
+                failures.append(f"{name}: the command's output is not inside ::stop-commands::"
+                                f"\n{output}")
         if failures:
             raise Failure("\n".join(failures))
+
+        # The release of this version, published on a server on 127.0.0.1:
+        # for this machine's processor a tarball of the plumbline just built,
+        # for the other a stand-in that only says which it is; and their sums
+        # committed in the action's checkout. A tarball published for
+        # "tampered/plumbline" has the same name, other bytes, and would
+        # leave a file named "ran" if it were run.
+        processors = {"x86_64": "X64", "aarch64": "ARM64"}
+        here = platform.machine()
+        if here not in processors:
+            print(f"SKIP: no release is made for {here}")
+            sys.exit(77)
+        other = next(p for p in processors if p != here)
+        releases = Releases(os.path.join(tmp, "served"))
+        with open(os.path.join(runner_temp, "plumbline-build", "plumbline"), "rb") as f:
+            binary = f.read()
+        stand_in = f'#!/bin/sh\necho "the {other} release"\n'.encode()
+        name = {p: f"plumbline-{version}-Linux-{p}.tar.gz" for p in processors}
+        sums = {here: releases.publish("example/plumbline", tag, name[here], binary),
+                other: releases.publish("example/plumbline", tag, name[other], stand_in)}
+        tampered = releases.publish("tampered/plumbline", tag, name[here],
+                                    b"#!/bin/sh\ntouch ran\necho ran\n")
+        os.makedirs(os.path.join(action_dir, "dist"))
+        with open(os.path.join(action_dir, "dist", "SHA256SUMS"), "w", encoding="utf-8") as f:
+            f.write("".join(f"{sums[p]}  {name[p]}\n" for p in sorted(processors)))
+        no_compilers = path_without_compilers(os.path.join(tmp, "no-compilers"))
+
+        def download(repository, processor):
+            return f"/{repository}/releases/download/{tag}/{name[processor]}"
+
+        checked = "has the SHA-256 that dist/SHA256SUMS lists"
+        release_cases = [
+            # name, documents, inputs, repository, RUNNER_ARCH, status,
+            # lines of the output, the job summary, the download asked for
+            ("release-consistent", consistent, {}, "example/plumbline", processors[here], 0,
+             ["✓ 4 requirements consistent with roadmap", f"plumbline: {name[here]} {checked}: {sums[here]}"],
+             CONSISTENT_SUMMARY, download("example/plumbline", here)),
+            ("release-drifting", drifting, {}, "example/plumbline", processors[here], 1,
+             ["requirements drift detected (2):"], DRIFT_SUMMARY, download("example/plumbline", here)),
+            ("release-no-table", plans("no-table"), {}, "example/plumbline", processors[here], 2,
+             ["plumbline: no REQ rows found in .brindle/REQUIREMENTS.md"], ERROR_SUMMARY,
+             download("example/plumbline", here)),
+            ("release-fence", consistent, {"roadmap": "no```such/ROADMAP.md"}, "example/plumbline",
+             processors[here], 2, [], FENCE_SUMMARY, download("example/plumbline", here)),
+            ("release-other-processor", consistent, {}, "example/plumbline", processors[other], 0,
+             [f"the {other} release"], None, download("example/plumbline", other)),
+            ("release-tampered", consistent, {}, "tampered/plumbline", processors[here], 2,
+             [], None, download("tampered/plumbline", here)),
+        ]
+        for (name_, documents, inputs, repository, arch, status, lines, summary_text,
+             asked) in release_cases:
+            repo = scratch_repository(tmp, name_, documents)
+            case_temp = tempfile.mkdtemp(dir=tmp)
+            summary = os.path.join(case_temp, "summary.md")
+            del releases.asked[:]
+            got, output = run_action(
+                action_dir, case_temp, repo, defaults, steps, inputs,
+                runner={"action_ref": tag, "action_repository": repository, "RUNNER_ARCH": arch,
+                        "GITHUB_SERVER_URL": releases.url, "GITHUB_STEP_SUMMARY": summary},
+                path=no_compilers)
+            if name_ == "release-tampered":
+                lines = [f"::error::plumbline: {name[here]} from {releases.url}{asked} has SHA-256 "
+                         f"{tampered}, "
+                         f"but dist/SHA256SUMS committed with release {tag} lists {sums[here]}: not running it"]
+            if check(name_, repo, got, output, status, lines, summary, summary_text):
+                if releases.asked != [asked]:
+                    failures.append(f"{name_}: downloaded {releases.asked}, not {asked}")
+                elif os.path.exists(os.path.join(case_temp, "plumbline-build")):
+                    failures.append(f"{name_}: plumbline was built")
+                elif name_ == "release-tampered" and os.path.exists(
+                        os.path.join(case_temp, "plumbline-release")):
+                    failures.append(f"{name_}: the tarball that does not check is still there")
+
+        # Taken at the tag, but no release to run: the processor has none,
+        # or the download fails. Both build, in the shared RUNNER_TEMP.
+        fallback_cases = [
+            ("tag-no-processor", {"RUNNER_ARCH": "X86"}, "example/plumbline",
+             "plumbline: building it from source: no release is made for the runner's processor "
+             "(RUNNER_ARCH=X86)"),
+            ("tag-not-published", {}, "missing/plumbline",
+             f"::warning::plumbline: could not download {releases.url}"
+             f"{download('missing/plumbline', here)}; building it from source instead"),
+        ]
+        for name_, runner, repository, line in fallback_cases:
+            repo = scratch_repository(tmp, name_, consistent)
+            got, output = run_action(
+                action_dir, runner_temp, repo, defaults, steps, {},
+                runner={"action_ref": tag, "action_repository": repository,
+                        "RUNNER_ARCH": processors[here], "GITHUB_SERVER_URL": releases.url, **runner})
+            check(name_, repo, got, output, 0, ["✓ 4 requirements consistent with roadmap", line])
+        releases.server.shutdown()
+        if failures:
+            raise Failure("\n".join(failures))
+
+
+def commands_stopped(output, lines):
+    """Whether each of lines stands between "::stop-commands::TOKEN" and
+    "::TOKEN::", where the runner takes no workflow commands."""
+    stopped = None
+    inside = set()
+    for line in output.split("\n"):
+        if stopped is None and line.startswith("::stop-commands::"):
+            stopped = line[len("::stop-commands::"):]
+        elif stopped is not None and line == f"::{stopped}::":
+            stopped = None
+        elif stopped is not None:
+            inside.add(line)
+    return all(line in inside for line in lines)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
 
 
 if __name__ == "__main__":

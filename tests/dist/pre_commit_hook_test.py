@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Commits through the hook plumbline-build with the real pre-commit framework.
+
+Usage: pre_commit_hook_test.py SOURCE_DIR
+
+The hook's repository is a local clone of SOURCE_DIR at its commit (with the
+uncommitted changes to tracked files, as `git stash create` records them), and
+a scratch project names it at that commit in its .pre-commit-config.yaml. The
+framework's cache (PRE_COMMIT_HOME), HOME and the repositories are in a
+temporary directory; PATH holds no plumbline unless a case puts one there.
+In order, each step a `git commit` through the hook that pre-commit installed:
+
+1. a commit that touches nothing under .brindle/ passes without running the
+   hook, which would fail there (the project has no plans yet), and builds
+   nothing;
+2. the first commit of .brindle/, with no cmake on PATH, is refused, the hook
+   naming cmake and the package that holds it;
+3. the same commit with everything on PATH builds plumbline in the cache and
+   passes;
+4. the next commit of .brindle/, with no compiler or build tool on PATH,
+   passes on that build, and the build is left as it was;
+5. a commit that makes the plans drift is refused with the drift report;
+6. with a plumbline on PATH, the hook runs that one.
+
+Exits with 77 (skipped) where pre-commit or git is missing.
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+for tool in ("pre-commit", "git"):
+    if not shutil.which(tool):
+        print(f"SKIP: no {tool} (Debian package {tool})")
+        sys.exit(77)
+
+
+class Failure(Exception):
+    pass
+
+
+def git(*args, cwd, env=None):
+    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
+
+
+def farm(root, leave_out):
+    """A directory of links to the programs on PATH, but plumbline and those
+    whose names leave_out matches."""
+    os.makedirs(root)
+    for directory in os.environ.get("PATH", "/usr/bin:/bin").split(":"):
+        if not os.path.isdir(directory):
+            continue
+        for name in os.listdir(directory):
+            target, link = os.path.join(directory, name), os.path.join(root, name)
+            if (name == "plumbline" or (leave_out and leave_out.match(name))
+                    or os.path.lexists(link) or not os.access(target, os.X_OK)):
+                continue
+            os.symlink(target, link)
+    return root
+
+
+def main():
+    source_dir = os.path.abspath(sys.argv[1])
+    examples = os.path.join(source_dir, "examples")
+    with tempfile.TemporaryDirectory() as tmp:
+        home = os.path.join(tmp, "home")
+        os.makedirs(home)
+        with open(os.path.join(home, ".gitconfig"), "w", encoding="utf-8") as f:
+            f.write("[user]\n\tname = Test\n\temail = test@example.com\n"
+                    "[init]\n\tdefaultBranch = main\n[advice]\n\tdetachedHead = false\n")
+        cache = os.path.join(tmp, "cache")
+        paths = {
+            "all": farm(os.path.join(tmp, "path-all"), None),
+            "no-cmake": farm(os.path.join(tmp, "path-no-cmake"), re.compile(r"^cmake$")),
+            "no-compilers": farm(os.path.join(tmp, "path-no-compilers"), re.compile(
+                r"^(.*-)?(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\..*|as|cmake|make|gmake|"
+                r"ninja)(-[0-9.]+)?$")),
+        }
+        stand_in = os.path.join(tmp, "stand-in")
+        os.makedirs(stand_in)
+        with open(os.path.join(stand_in, "plumbline"), "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\necho 'the plumbline on PATH'\n")
+        os.chmod(os.path.join(stand_in, "plumbline"), 0o755)
+        paths["stand-in"] = stand_in + ":" + paths["all"]
+
+        def env(path):
+            return {"PATH": paths[path], "HOME": home, "PRE_COMMIT_HOME": cache,
+                    "GIT_CONFIG_NOSYSTEM": "1", "LANG": "C.UTF-8", "TERM": "dumb"}
+
+        # The hook's repository: a clone at the commit under test.
+        commit = git("-c", "user.name=test", "-c", "user.email=test@example.com", "stash", "create",
+                     cwd=source_dir).strip() or \
+            git("rev-parse", "HEAD", cwd=source_dir).strip()
+        hooks = os.path.join(tmp, "hooks")
+        git("clone", "-q", "--no-checkout", source_dir, hooks, cwd=tmp)
+        git("checkout", "-q", "-B", "under-test", commit, cwd=hooks)
+
+        project = os.path.join(tmp, "project")
+        os.makedirs(project)
+        git("init", "-q", cwd=project, env=env("all"))
+        with open(os.path.join(project, ".pre-commit-config.yaml"), "w", encoding="utf-8") as f:
+            f.write(f"repos:\n  - repo: {hooks}\n    rev: {commit}\n"
+                    "    hooks:\n      - id: plumbline-build\n")
+        r = subprocess.run(["pre-commit", "install"], cwd=project, env=env("all"),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if r.returncode != 0:
+            raise Failure(f"pre-commit install failed: {r.stdout.decode()}")
+
+        def put(example, extra=""):
+            os.makedirs(os.path.join(project, ".brindle"), exist_ok=True)
+            for doc in ("ROADMAP.md", "REQUIREMENTS.md"):
+                with open(os.path.join(examples, example, ".brindle", doc), encoding="utf-8") as f:
+                    text = f.read()
+                with open(os.path.join(project, ".brindle", doc), "w", encoding="utf-8") as f:
+                    f.write(text + (extra if doc == "ROADMAP.md" else ""))
+
+        def head(path):
+            return subprocess.run(["git", "rev-parse", "-q", "--verify", "HEAD"], cwd=project,
+                                  env=env(path), stdout=subprocess.PIPE).stdout.decode().strip()
+
+        def commit_all(path, message):
+            """Stages everything and commits through the hook; returns whether
+            the commit was made, and what the hook wrote."""
+            git("add", "-A", cwd=project, env=env(path))
+            before = head(path)
+            r = subprocess.run(["git", "commit", "-q", "-m", message], cwd=project, env=env(path),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+            out = r.stdout.decode("utf-8", "replace")
+            after = head(path)
+            made = r.returncode == 0 and after != before
+            if (r.returncode == 0) != made:
+                raise Failure(f"{message}: git commit gave {r.returncode}, HEAD {before!r} -> {after!r}")
+            return made, out
+
+        def built():
+            found = glob.glob(os.path.join(cache, "*", "build-hook", "bin", "plumbline"))
+            return found[0] if found else None
+
+        building = "plumbline-build: plumbline is not on PATH; building it once in "
+        failures = []
+
+        def expect(step, made, out, want_made, lines=(), absent=()):
+            problems = []
+            if made != want_made:
+                problems.append("was made" if made else "was refused")
+            problems += [f"no line starting {line!r}" for line in lines
+                         if not any(o.startswith(line) for o in out.split("\n"))]
+            problems += [f"a line starting {line!r}" for line in absent
+                         if any(o.startswith(line) for o in out.split("\n"))]
+            if problems:
+                failures.append(f"{step}: {'; '.join(problems)}, in:\n{out}")
+            else:
+                print(f"{step}: {'made' if made else 'refused'}")
+            return not problems
+
+        # 1. Nothing under .brindle/.
+        with open(os.path.join(project, "README.md"), "w", encoding="utf-8") as f:
+            f.write("A project.\n")
+        made, out = commit_all("all", "no plans yet")
+        expect("1 no .brindle/", made, out, True, ["plumbline" + "." * 10], [building])
+        if "Skipped" not in out or built():
+            failures.append(f"1 no .brindle/: the hook ran, or built:\n{out}")
+
+        # 2. No cmake.
+        put("consistent")
+        made, out = commit_all("no-cmake", "the plans, without cmake")
+        expect("2 no cmake", made, out, False, [
+            "plumbline-build: plumbline is not on PATH, and building it needs cmake; on Debian or "
+            "Ubuntu: sudo apt-get install cmake (or install plumbline itself)"])
+
+        # 3. The first build.
+        made, out = commit_all("all", "the plans")
+        if expect("3 first build", made, out, True,
+                  [building, "✓ 4 requirements consistent with roadmap"]) and not built():
+            failures.append("3 first build: no build in the cache")
+        binary = built()
+        stamp = os.stat(binary).st_mtime_ns if binary else None
+
+        # 4. No compilers: the build is reused.
+        put("consistent", "\n## Notes\n")
+        made, out = commit_all("no-compilers", "a note")
+        expect("4 reused", made, out, True, ["✓ 4 requirements consistent with roadmap"], [building])
+        if binary and os.stat(binary).st_mtime_ns != stamp:
+            failures.append("4 reused: the build was made again")
+
+        # 5. Drift.
+        put("drifting")
+        made, out = commit_all("no-compilers", "drift")
+        expect("5 drift", made, out, False, ["requirements drift detected (2):"])
+
+        # 6. A plumbline on PATH.
+        made, out = commit_all("stand-in", "drift, checked by another plumbline")
+        expect("6 on PATH", made, out, True, ["the plumbline on PATH"], [building])
+
+        if failures:
+            raise Failure("\n".join(failures))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
