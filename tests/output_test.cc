@@ -1,36 +1,15 @@
 #include "output.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "memory_file.h"
+
 namespace plumbline {
 namespace {
-
-// A file in memory that the output is written to, and read back from.
-class MemoryFile {
- public:
-  MemoryFile() : fd_(memfd_create("output", MFD_CLOEXEC)) {}
-  ~MemoryFile() { close(fd_); }
-  int fd() const { return fd_; }
-  std::string contents() const {
-    std::string all;
-    char chunk[4096];
-    for (off_t at = 0;; at += static_cast<off_t>(sizeof(chunk))) {
-      const ssize_t n = pread(fd_, chunk, sizeof(chunk), at);
-      if (n <= 0) return all;
-      all.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-};
 
 TEST(WriteAll, WritesEveryByteOrSaysItFailed) {
   MemoryFile file;

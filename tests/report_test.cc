@@ -1,8 +1,5 @@
 #include "report.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_file.h"
 #include "report_lines.h"
 
 namespace plumbline {
@@ -245,16 +243,12 @@ TEST(DriftReport, WritesEveryLineThroughTheOutput) {
     for (const std::string& line : linesOf(report)) want += line + "\n";
     ASSERT_GT(want.size(), 2 * bufferedOutput::kBytes);
 
-    const int fd = memfd_create("report", MFD_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    MemoryFile file;
     std::vector<char> bytes(bufferedOutput::kBytes);
-    bufferedOutput out(fd, bytes.data());
+    bufferedOutput out(file.fd(), bytes.data());
     writeDriftLines(report, out);
     out.flush();
-    std::string got(want.size() + 1, '\0');
-    got.resize(
-        static_cast<std::size_t>(std::max<ssize_t>(0, pread(fd, got.data(), got.size(), 0))));
-    close(fd);
+    const std::string got = file.contents();
     EXPECT_EQ(got, want) << ids[1];
   }
 }

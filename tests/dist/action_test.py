@@ -40,6 +40,8 @@ import tarfile
 import tempfile
 import threading
 
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run
+
 try:
     import yaml
 except ImportError:
@@ -49,10 +51,6 @@ except ImportError:
 INPUT = re.compile(r"^\$\{\{ inputs\.([A-Za-z0-9_-]+) \}\}$")
 # The expressions of the github context the action may pass to its steps.
 GITHUB = re.compile(r"^\$\{\{ github\.(action_ref|action_repository) \}\}$")
-
-
-class Failure(Exception):
-    pass
 
 
 def load_action(source_dir):
@@ -179,25 +177,6 @@ class Releases:
         directory = os.path.join(self.root, repository, "releases", "download", tag)
         os.makedirs(directory, exist_ok=True)
         return make_tarball(os.path.join(directory, name), name[: -len(".tar.gz")], program)
-
-
-def path_without_compilers(root):
-    """A directory of links to every program on this machine's PATH but the
-    compilers, linkers, assemblers and build tools: as PATH, it proves that
-    nothing is built."""
-    builders = re.compile(r"^(.*-)?(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\..*|as|cmake|make|"
-                          r"gmake|ninja|cc1.*|collect2)(-[0-9.]+)?$")
-    os.makedirs(root)
-    for directory in os.environ.get("PATH", "/usr/bin:/bin").split(":"):
-        if not os.path.isdir(directory):
-            continue
-        for name in os.listdir(directory):
-            target = os.path.join(directory, name)
-            link = os.path.join(root, name)
-            if builders.match(name) or os.path.lexists(link) or not os.access(target, os.X_OK):
-                continue
-            os.symlink(target, link)
-    return root
 
 
 DRIFT_SUMMARY = """## plumbline
@@ -329,7 +308,7 @@ def main():
         os.makedirs(os.path.join(action_dir, "dist"))
         with open(os.path.join(action_dir, "dist", "SHA256SUMS"), "w", encoding="utf-8") as f:
             f.write("".join(f"{sums[p]}  {name[p]}\n" for p in sorted(processors)))
-        no_compilers = path_without_compilers(os.path.join(tmp, "no-compilers"))
+        no_compilers = path_of_links(os.path.join(tmp, "no-compilers"), BUILD_TOOLS)
 
         def download(repository, processor):
             return f"/{repository}/releases/download/{tag}/{name[processor]}"
@@ -423,8 +402,4 @@ def read(path):
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
+    run(main)

@@ -33,35 +33,17 @@ import subprocess
 import sys
 import tempfile
 
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run
+
 for tool in ("pre-commit", "git"):
     if not shutil.which(tool):
         print(f"SKIP: no {tool} (Debian package {tool})")
         sys.exit(77)
 
 
-class Failure(Exception):
-    pass
-
-
 def git(*args, cwd, env=None):
     return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
-
-
-def farm(root, leave_out):
-    """A directory of links to the programs on PATH, but plumbline and those
-    whose names leave_out matches."""
-    os.makedirs(root)
-    for directory in os.environ.get("PATH", "/usr/bin:/bin").split(":"):
-        if not os.path.isdir(directory):
-            continue
-        for name in os.listdir(directory):
-            target, link = os.path.join(directory, name), os.path.join(root, name)
-            if (name == "plumbline" or (leave_out and leave_out.match(name))
-                    or os.path.lexists(link) or not os.access(target, os.X_OK)):
-                continue
-            os.symlink(target, link)
-    return root
 
 
 def main():
@@ -75,11 +57,9 @@ def main():
                     "[init]\n\tdefaultBranch = main\n[advice]\n\tdetachedHead = false\n")
         cache = os.path.join(tmp, "cache")
         paths = {
-            "all": farm(os.path.join(tmp, "path-all"), None),
-            "no-cmake": farm(os.path.join(tmp, "path-no-cmake"), re.compile(r"^cmake$")),
-            "no-compilers": farm(os.path.join(tmp, "path-no-compilers"), re.compile(
-                r"^(.*-)?(cc|c\+\+|gcc|g\+\+|cpp|clang|clang\+\+|ld|ld\..*|as|cmake|make|gmake|"
-                r"ninja)(-[0-9.]+)?$")),
+            "all": path_of_links(os.path.join(tmp, "path-all")),
+            "no-cmake": path_of_links(os.path.join(tmp, "path-no-cmake"), re.compile(r"^cmake$")),
+            "no-compilers": path_of_links(os.path.join(tmp, "path-no-compilers"), BUILD_TOOLS),
         }
         stand_in = os.path.join(tmp, "stand-in")
         os.makedirs(stand_in)
@@ -203,8 +183,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
+    run(main)
