@@ -77,15 +77,9 @@ add_custom_command(
   COMMENT "Compressing the changelog")
 
 # --- The machine-readable copyright file: plumbline's licence and those of
-# the libraries linked into the binary, which the binary itself tells.
-add_custom_command(
-  OUTPUT ${PROJECT_BINARY_DIR}/doc/copyright
-  COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:plumbline> -DNM=${CMAKE_NM}
-    "-DCONTACT=${PLUMBLINE_CONTACT}" -DIN=${PROJECT_SOURCE_DIR}/doc/copyright.in
-    -DOUT=${PROJECT_BINARY_DIR}/doc/copyright -P ${PROJECT_SOURCE_DIR}/cmake/Copyright.cmake
-  DEPENDS plumbline ${PROJECT_SOURCE_DIR}/doc/copyright.in ${PROJECT_SOURCE_DIR}/cmake/Copyright.cmake
-  COMMENT "Writing the copyright file"
-  VERBATIM)
+# the libraries linked into the static binary (the C++ and C libraries and
+# GCC's runtime; the command links nothing else).
+configure_file(${PROJECT_SOURCE_DIR}/doc/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
 
 add_custom_target(plumbline_docs ALL DEPENDS
   ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz

@@ -1,11 +1,9 @@
 // The two line matchers on arbitrary bytes.
 //
-// Each matcher has a fast path (the DFA tells whether the line matches, and
-// the groups follow from the line's shape) and a reference path (RE2's own
-// submatch capture); both sit behind the same cheap filter on the line's
-// first and last bytes. The harness asserts for every input:
-// - the fast path gives exactly what the reference path gives;
-// - the filter never drops a line that the pattern matches on its own;
+// Each matcher is checked by hand in the command and held here to its
+// reference, RE2 matching the pattern and capturing its groups. The harness
+// asserts for every input:
+// - the hand matcher gives exactly what the reference gives;
 // - on valid UTF-8, the pattern compiled in RE2's UTF-8 mode matches and
 //   captures the same, which is what compiling in Latin-1 mode relies on;
 // - a version is "v0." and digits, and lies inside the line;
@@ -22,6 +20,7 @@
 #include <string_view>
 
 #include "check.h"
+#include "pattern_space.h"
 #include "patterns.h"
 #include "requirements.h"
 #include "roadmap.h"
@@ -43,10 +42,6 @@ bool liesInside(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
-bool matchesUnfiltered(const RE2& re, std::string_view line) {
-  return plumbline::matchPattern(re, line, 0);
-}
-
 RE2::Options utf8Options() {
   RE2::Options options;
   options.set_log_errors(false);
@@ -57,7 +52,6 @@ void checkHeading(std::string_view line, bool utf8) {
   const auto fast = plumbline::matchMilestoneHeading(line);
   const auto reference = plumbline::captureMilestoneHeading(line);
   FUZZ_CHECK(fast == reference);
-  FUZZ_CHECK(fast.has_value() == matchesUnfiltered(plumbline::milestoneCompleteRe, line));
   if (fast) {
     FUZZ_CHECK(fast->substr(0, 3) == "v0.");
     FUZZ_CHECK(isDigits(fast->substr(3)));
@@ -77,7 +71,6 @@ void checkRow(std::string_view line, bool utf8) {
   const auto fast = plumbline::matchRequirementRow(line);
   const auto reference = plumbline::captureRequirementRow(line);
   FUZZ_CHECK(fast == reference);
-  FUZZ_CHECK(fast.has_value() == matchesUnfiltered(plumbline::reqRowRe, line));
   if (fast) {
     const reqRow& row = *fast;
     FUZZ_CHECK(row.status == "Complete" || row.status == "Pending");

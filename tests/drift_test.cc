@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "patterns.h"
 #include "reference_report.h"
 #include "report_lines.h"
 #include "temp_dir.h"
@@ -39,11 +40,13 @@ TEST(MilestoneVersions, TakesEachTokenWholeOnceInOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ((reqRow{"REQ-1", c.phase, "Pending"}.milestoneVersions()), c.versions) << c.phase;
+    EXPECT_EQ(captureMilestoneVersions(c.phase), c.versions) << c.phase;
   }
 }
 
 // The scan by hand finds what phaseTokenRe finds, on phases made of the
-// pieces that tokens are made of.
+// pieces that tokens are made of; and milestoneVersions keeps the first of
+// each.
 TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
   const char* const pieces[] = {"v", "0", ".", "1", "12", "v0.", "V0.", "x", " ", ",", "-", "9"};
   std::mt19937 random(7);
@@ -57,6 +60,7 @@ TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
     for (std::string_view v; !(v = nextMilestoneVersion(phase, from)).empty();) {
       if (std::find(scanned.begin(), scanned.end(), v) == scanned.end()) scanned.emplace_back(v);
     }
+    ASSERT_EQ(scanned, captureMilestoneVersions(phase)) << phase;
     ASSERT_EQ(scanned, (reqRow{"REQ-1", phase, "Pending"}.milestoneVersions())) << phase;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "line_pieces.h"
 #include "line_reader.h"
+#include "patterns.h"
 #include "temp_dir.h"
 
 namespace plumbline {
@@ -16,8 +17,6 @@ void PrintTo(const reqRow& row, std::ostream* os) {
 }
 
 namespace {
-
-TEST(RequirementRow, PatternCompiles) { EXPECT_TRUE(reqRowRe.ok()); }
 
 TEST(RequirementRow, QualifyingLinesGiveTheirFields) {
   struct Case {

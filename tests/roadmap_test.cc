@@ -7,14 +7,13 @@
 
 #include "line_pieces.h"
 #include "line_reader.h"
+#include "patterns.h"
 #include "temp_dir.h"
 
 namespace plumbline {
 namespace {
 
 #define DASH "\xe2\x80\x94"  // U+2014 EM DASH
-
-TEST(MilestoneHeading, PatternCompiles) { EXPECT_TRUE(milestoneCompleteRe.ok()); }
 
 TEST(MilestoneHeading, QualifyingLinesGiveTheirVersion) {
   struct Case {

@@ -5,27 +5,22 @@
 
 #include "digits.h"
 #include "line_reader.h"
-#include "patterns.h"
 #include "quote.h"
 #include "requirements.h"
 #include "roadmap.h"
-#include "row_store.h"
 
 namespace plumbline {
 
-const RE2 phaseTokenRe("v0\\.\\d+", patternOptions());
-
 std::vector<std::string> reqRow::milestoneVersions() const {
   std::vector<std::string> versions;
-  std::string_view token[1];
   std::size_t from = 0;
-  while (from < phase.size() && matchPattern(phaseTokenRe, phase, from, token)) {
-    from = static_cast<std::size_t>(token[0].data() - phase.data()) + token[0].size();
-    if (std::find(versions.begin(), versions.end(), token[0]) == versions.end()) {
-      versions.emplace_back(token[0]);
+  for (;;) {
+    const std::string_view version = nextMilestoneVersion(phase, from);
+    if (version.empty()) return versions;
+    if (std::find(versions.begin(), versions.end(), version) == versions.end()) {
+      versions.emplace_back(version);
     }
   }
-  return versions;
 }
 
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from) {
@@ -101,39 +96,56 @@ std::optional<driftDirection> judgeRow(const reqRowView& row,
 
 namespace {
 
-// Adds the entry of each row of `rows` that drifts to `drift`. The loop over
-// the rows is the hot path of every run, so all it calls is compiled into it:
-// judging a row, looking up its versions and adding its entry take no call.
-[[gnu::flatten]] void judgeRows(const reqRows& rows, const completedVersions& completed,
-                                driftReport& drift) {
-  for (const reqRowView row : rows) {
+struct tableVerdict {
+  std::size_t rows = 0;
+  std::string error;  // the table's own, empty on success
+};
+
+// Judges each row of the table as it is read, adding the entry of each one
+// that drifts to `drift`. The loop over the rows is the hot path of every
+// run, so all it calls is compiled into it: reading the next row, judging
+// it, looking up its versions and adding its entry take no call of their own.
+[[gnu::flatten]] tableVerdict judgeTable(TableReader& table, const completedVersions& completed,
+                                         driftReport& drift) {
+  tableVerdict verdict;
+  reqRowView row("", "", "");
+  while (table.next(row)) {
+    ++verdict.rows;
     if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
   }
+  verdict.error = table.error();
+  return verdict;
 }
 
 }  // namespace
 
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
                     LineReader::buffer& memory) {
-  roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
-  if (!roadmap.error.empty()) {
-    return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
+  completedMilestones milestones;
+  {
+    roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
+    if (!roadmap.error.empty()) {
+      return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
+    }
+    milestones = std::move(roadmap.milestones);
   }
-  requirementsResult table = parseRequirements(requirementsPath, memory);
+  const completedVersions completed(milestones);
+  driftReport drift;
+  tableVerdict table;
+  {
+    TableReader reader(requirementsPath, memory);
+    table = judgeTable(reader, completed, drift);
+  }
   if (!table.error.empty()) {
     return {{}, 0, "parse requirements " + quote(requirementsPath) + ": " + table.error};
   }
-  if (table.rows.empty()) return {{}, 0, "no REQ rows found in " + requirementsPath};
-
-  const completedVersions completed(roadmap.milestones);
-  driftReport drift;
-  drift.reserve(table.rows.size());
-  judgeRows(table.rows, completed, drift);
-  const std::size_t consistent = table.rows.size() - drift.size();
-  // The report holds all it needs of the rows, so the sort moves the entries
-  // through the memory that held them, which costs no fresh pages.
-  const reqRows::memory rowMemory = table.rows.takeMemory();
-  drift.sort(rowMemory.spans());
+  if (table.rows == 0) return {{}, 0, "no REQ rows found in " + requirementsPath};
+  const std::size_t consistent = table.rows - drift.size();
+  // The table is closed and its lines are done with, so the sort moves the
+  // entries through the read buffer, whose pages reading has touched, and
+  // only a report larger than it takes fresh memory.
+  const std::span<char> room[] = {{memory.bytes(), LineReader::kBufferSize}};
+  drift.sort(room);
   return {std::move(drift), consistent, {}};
 }
 

@@ -7,8 +7,6 @@
 #ifndef PLUMBLINE_DRIFT_H_
 #define PLUMBLINE_DRIFT_H_
 
-#include <re2/re2.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,13 +20,11 @@
 
 namespace plumbline {
 
-extern const RE2 phaseTokenRe;
-
 // The next milestone version token in `phase` at or after offset `from`, as
-// the successive matches of phaseTokenRe find them (v0. and all the digits
-// that follow), with `from` moved past it; empty, with `from` at the end, when
-// there is none. A scan by hand: it finds the same tokens as
-// reqRow::milestoneVersions() without RE2's cost for each one.
+// the successive matches of the pattern v0\.\d+ (phaseTokenRe) find them: v0.
+// and all the digits that follow, so that v0.12 is one token and never v0.1.
+// `from` is moved past it; the token is empty, with `from` at the end, when
+// there is none. A scan by hand, which the tests hold to RE2.
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from);
 
 // The completed milestones as the judging of many rows asks for them. A
@@ -60,13 +56,17 @@ struct verifyResult {
   std::string error;           // empty on success
 };
 
-// Reads the roadmap, then the requirements table, and judges every row. Stops
-// at the first failure, so a roadmap that cannot be read means the table is
-// never opened; an error comes in the context of its document:
+// Reads the roadmap to its end and closes it, then reads the requirements
+// table, judging each row as it is read: a consistent row leaves nothing
+// behind, a drifting one its entry in the report. Stops at the first failure,
+// so a roadmap that cannot be read means the table is never opened, and a
+// table that fails at any line gives only its error, whatever rows came
+// before; an error comes in the context of its document:
 // parse roadmap "PATH": ..., parse requirements "PATH": ..., or
 // no REQ rows found in PATH for a table without rows.
-// Both documents are read through `memory`, one after the other, which the
-// caller may then use for the report; or through memory of verify's own.
+// Both documents are read through `memory`, one after the other, and the
+// report is sorted through it; the caller may then use it for the output. Or
+// through memory of verify's own.
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
                     LineReader::buffer& memory);
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath);

@@ -13,8 +13,6 @@
 #include "line_reader.h"
 #include "output.h"
 #include "report.h"
-#include "requirements.h"
-#include "roadmap.h"
 
 namespace {
 
@@ -32,19 +30,10 @@ void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buf
   out.flush();
 }
 
-bool patternsCompiled() {
-  return plumbline::milestoneCompleteRe.ok() && plumbline::reqRowRe.ok() &&
-         plumbline::phaseTokenRe.ok();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   plumbline::keepSmallArraysOnTheHeap();
-  if (!patternsCompiled()) {
-    plumbline::writeAll(STDERR_FILENO, "plumbline: internal error: a pattern did not compile\n");
-    return 2;
-  }
   const std::string roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
   const std::string requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
 

@@ -29,7 +29,7 @@ struct reqRow {
 };
 
 // A requirement row seen in place: views of bytes that someone else owns, such
-// as a reqRow or a reqRows.
+// as a reqRow or the line it was read from.
 struct reqRowView {
   std::string_view id;
   std::string_view phase;

@@ -6,15 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "digits.h"
 #include "line_reader.h"
-#include "patterns.h"
+#include "pattern_space.h"
 
 namespace plumbline {
-
-const RE2 reqRowRe(
-    "(?i)^\\|\\s*(REQ-\\d+)\\s*\\|.*\\|\\s*([^|]*?)\\s*\\|\\s*\\*{0,2}(Complete|Pending)\\*{0,2}"
-    "[^|]*\\|\\s*$",
-    patternOptions());
 
 namespace {
 
@@ -96,14 +92,6 @@ bool startsWithFolded(std::string_view text, std::string_view word) {
     if (c != word[i]) return false;
   }
   return true;
-}
-
-// Only a line that starts with a bar and ends with one, but for trailing
-// whitespace, can match.
-bool mayBeRow(std::string_view line) {
-  std::size_t last = line.size();
-  while (last > 0 && isPatternSpace(line[last - 1])) --last;
-  return last >= 2 && line[0] == '|' && line[last - 1] == '|';
 }
 
 // The text of a requirement row's cells, straight from the line.
@@ -221,18 +209,7 @@ reqRowView rowOf(const rowCells& cells) {
   return reqRowView(cells.id, trimSpace(cells.phase), complete ? "Complete" : "Pending");
 }
 
-reqRow makeRow(std::string_view id, std::string_view phase, std::string_view status) {
-  return reqRow{std::string(id), std::string(trimSpace(phase)), normalizeStatus(status)};
-}
-
 }  // namespace
-
-std::optional<reqRow> captureRequirementRow(std::string_view line) {
-  if (!mayBeRow(line)) return std::nullopt;
-  std::string_view groups[4];
-  if (!matchPattern(reqRowRe, line, 0, groups)) return std::nullopt;
-  return makeRow(groups[1], groups[2], groups[3]);
-}
 
 std::optional<reqRow> matchRequirementRow(std::string_view line) {
   rowCells cells;
@@ -240,20 +217,25 @@ std::optional<reqRow> matchRequirementRow(std::string_view line) {
   return rowOf(cells).toRow();
 }
 
-requirementsResult parseRequirements(const std::string& path) {
-  LineReader::buffer memory;
-  return parseRequirements(path, memory);
+bool TableReader::next(reqRowView& row) {
+  std::string_view line;
+  while (lines_.next(line)) {
+    rowCells cells;
+    if (matchCells(line, lineFeeds::impossible, cells)) {
+      row = rowOf(cells);
+      return true;
+    }
+  }
+  return false;
 }
 
-requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent) {
-  LineReader reader(path, lent);
+requirementsResult parseRequirements(const std::string& path) {
+  LineReader::buffer memory;
+  TableReader table(path, memory);
   requirementsResult result;
-  std::string_view line;
-  while (reader.nextWithPrefix("|", line)) {
-    rowCells cells;
-    if (matchCells(line, lineFeeds::impossible, cells)) result.rows.push_back(rowOf(cells));
-  }
-  if (!reader.error().empty()) return {{}, reader.error()};
+  reqRowView row("", "", "");
+  while (table.next(row)) result.rows.push_back(row.toRow());
+  if (!table.error().empty()) return {{}, table.error()};
   return result;
 }
 

@@ -1,7 +1,9 @@
 // The requirements table reader: the requirement rows of the table, in order.
 //
-// A line is a requirement row when it matches reqRowRe: a vertical bar at its
-// very first byte; a first cell holding only REQ-<digits> (any letter case)
+// A line is a requirement row when it matches the pattern
+// (?i)^\|\s*(REQ-\d+)\s*\|.*\|\s*([^|]*?)\s*\|\s*\*{0,2}(Complete|Pending)\*{0,2}[^|]*\|\s*$
+// (reqRowRe, with RE2's semantics, every byte one character): a vertical bar
+// at its very first byte; a first cell holding only REQ-<digits> (any letter case)
 // between optional whitespace; at least one further cell; a phase cell; and a
 // last cell holding, after optional whitespace and at most two asterisks, the
 // word Complete or Pending in any letter case and then any text; the closing
@@ -11,8 +13,6 @@
 #ifndef PLUMBLINE_REQUIREMENTS_H_
 #define PLUMBLINE_REQUIREMENTS_H_
 
-#include <re2/re2.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +20,8 @@
 
 #include "line_reader.h"
 #include "records.h"
-#include "row_store.h"
 
 namespace plumbline {
-
-extern const RE2 reqRowRe;
 
 // `text` without the white space at either end: tab, line feed, vertical tab,
 // form feed, carriage return, space, U+0085, U+00A0, U+1680, U+2000..U+200A,
@@ -38,24 +35,39 @@ std::string_view trimSpace(std::string_view text);
 std::string normalizeStatus(std::string_view status);
 
 // The row a line yields, or nothing when it is not a requirement row. The
-// pattern is checked by hand, in one pass over the line.
+// pattern is checked by hand, in one pass over the line; the tests hold it to
+// RE2 matching the pattern itself.
 std::optional<reqRow> matchRequirementRow(std::string_view line);
 
-// The same, with RE2 matching reqRowRe and capturing its groups: several times
-// slower, and kept as the reference that matchRequirementRow must equal.
-std::optional<reqRow> captureRequirementRow(std::string_view line);
+// The requirement rows of a table, one at a time, as the lines are read: a
+// row is handed out as soon as its line is, and nothing of it is kept once
+// the next is asked for.
+class TableReader {
+ public:
+  // Opens the table at `path`, reading through `lent` (see LineReader).
+  TableReader(const std::string& path, LineReader::buffer& lent) : lines_(path, lent) {}
 
-struct requirementsResult {
-  reqRows rows;
-  std::string error;  // empty on success
+  // Sets `row` to the next requirement row and returns true; its views stay
+  // valid until the next call. Returns false at the end of the table, or on a
+  // failed open or read or an over-long line, which error() then holds.
+  bool next(reqRowView& row);
+
+  // Empty unless the reading stopped with an error: the line reading's error.
+  const std::string& error() const { return lines_.error(); }
+
+ private:
+  LineReader lines_;
 };
 
-// Reads the table at `path` to its end. A document without rows is no error.
-// On a failed open or read, or an over-long line, returns no rows and the line
-// reading's error unchanged.
+struct requirementsResult {
+  std::vector<reqRow> rows;  // in the order of their lines
+  std::string error;         // empty on success
+};
+
+// Reads the whole table at `path` with a TableReader. A document without rows
+// is no error. On a failed open or read, or an over-long line, returns no rows
+// and the line reading's error unchanged.
 requirementsResult parseRequirements(const std::string& path);
-// The same, reading through `lent` (see LineReader::buffer).
-requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent);
 
 }  // namespace plumbline
 

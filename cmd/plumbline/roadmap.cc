@@ -1,13 +1,10 @@
 #include "roadmap.h"
 
+#include "digits.h"
 #include "line_reader.h"
-#include "patterns.h"
+#include "pattern_space.h"
 
 namespace plumbline {
-
-const RE2 milestoneCompleteRe(
-    "^##\\s*Milestone\\s+(v0\\.\\d+):.*\xe2\x80\x94\\s*\\*{0,2}[^*]*\\bCOMPLETE\\b[^*]*\\*{0,2}",
-    patternOptions());
 
 namespace {
 
@@ -19,17 +16,6 @@ bool mayBeHeading(std::string_view line) {
   while (at < line.size() && isPatternSpace(line[at])) ++at;
   return line.substr(at).starts_with("Milestone");
 }
-
-}  // namespace
-
-std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
-  if (!mayBeHeading(line)) return std::nullopt;
-  std::string_view groups[2];
-  if (!matchPattern(milestoneCompleteRe, line, 0, groups)) return std::nullopt;
-  return groups[1];
-}
-
-namespace {
 
 bool isWordByte(char c) {
   return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -94,10 +80,10 @@ bool completesAfter(std::string_view line, std::size_t from) {
 
 }  // namespace
 
-// Checked by hand, in one pass over the line: RE2 is exact but needs a lazily
-// built DFA, whose set-up costs a typical run more than all the rest of its
-// work after start-up. The tests hold this check to RE2 (captureMilestoneHeading)
-// on every case and on a large set of generated lines.
+// Checked by hand, in one pass over the line, so that the command needs no
+// regular expression engine: compiling the pattern would cost a typical run
+// more than all the rest of its work. The tests hold this check to RE2
+// matching the pattern, on every case and on a large set of generated lines.
 //
 // The number signs, whitespace, the word Milestone, whitespace, the version and
 // its colon come first; `.*` then lets the em dash stand anywhere after them.

@@ -1,6 +1,8 @@
 // The roadmap reader: the milestone versions that the roadmap marks COMPLETE.
 //
-// A line is a completed milestone heading when it matches milestoneCompleteRe:
+// A line is a completed milestone heading when it matches the pattern
+// ^##\s*Milestone\s+(v0\.\d+):.*—\s*\*{0,2}[^*]*\bCOMPLETE\b[^*]*\*{0,2}
+// (milestoneCompleteRe, with RE2's semantics, every byte one character):
 // two number signs at its very first byte, optional whitespace, the word
 // Milestone, whitespace, a version v0.N directly followed by a colon, then any
 // em dash after which, past optional whitespace and at most two asterisks, a
@@ -8,8 +10,6 @@
 // wherever it stands; every other line is ignored.
 #ifndef PLUMBLINE_ROADMAP_H_
 #define PLUMBLINE_ROADMAP_H_
-
-#include <re2/re2.h>
 
 #include <optional>
 #include <string>
@@ -20,15 +20,10 @@
 
 namespace plumbline {
 
-extern const RE2 milestoneCompleteRe;
-
 // The version of a completed milestone heading, or nothing for any other line.
-// The pattern is checked by hand, in one pass over the line.
+// The pattern is checked by hand, in one pass over the line; the tests hold it
+// to RE2 matching the pattern itself.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
-
-// The same, with RE2 matching milestoneCompleteRe and capturing the version:
-// slower, and kept as the reference that matchMilestoneHeading must equal.
-std::optional<std::string_view> captureMilestoneHeading(std::string_view line);
 
 struct roadmapResult {
   completedMilestones milestones;

@@ -32,15 +32,14 @@ gzip -dc "$doc/changelog.gz" >"$out/changelog"
 logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the project is $version"
 
-# The copyright file names plumbline's licence and RE2's always, abseil's
-# exactly when the (unstripped) binary holds abseil's code.
-grep -q '^License: Expat and BSD-3-clause and ' "$doc/copyright" ||
-  fail "the copyright file does not name Expat and RE2's BSD-3-clause first"
-if nm "$binary" | grep -q 4absl; then
-  grep -q '^License: Apache-2\.0$' "$doc/copyright" || fail "abseil is linked, its licence not named"
-else
-  ! grep -qi 'abseil\|Apache' "$doc/copyright" || fail "abseil is not linked, yet the copyright file names it"
-fi
+# The binary carries plumbline's code and the C++ and C libraries' only: no
+# regular expression engine (RE2, and the abseil it is built on, serve only
+# the tests), and the copyright file names exactly those licences.
+! nm "$binary" | grep -q '3re2\|4absl' || fail "the packaged binary holds RE2's or abseil's code"
+grep -qx 'License: Expat and GPL-3+ with GCC-exception-3.1 exception and LGPL-2.1+' "$doc/copyright" ||
+  fail "the copyright file does not name Expat, the GCC runtime's and the C library's licences"
+! grep -qi 're2\|abseil\|BSD-3\|Lucent\|Apache' "$doc/copyright" ||
+  fail "the copyright file names a library the binary does not hold"
 
 got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline") ||
   fail "the packaged binary gave status $? on examples/consistent"
