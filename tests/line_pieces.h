@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class linePieces {
  public:
@@ -62,6 +63,33 @@ void expectAgreementOnGeneratedLines(unsigned seed, Generate generate, ByHand by
   }
   EXPECT_GT(matched, lines / 20);
   EXPECT_LT(matched, lines - lines / 20);
+}
+
+// A document of lines that `generate` makes from the pieces of `seed`, each
+// ended by a line feed or, now and then, a carriage return and a line feed,
+// of at least `bytes` bytes: more than one buffer of the line reader, so that
+// rows fall across its refills at every offset.
+template <class Generate>
+std::string generatedDocument(unsigned seed, Generate generate, std::size_t bytes) {
+  linePieces pieces(seed);
+  std::string content;
+  while (content.size() < bytes) content += generate(pieces) + (pieces.upTo(9) ? "\n" : "\r\n");
+  return content;
+}
+
+// The lines of `content` by the line rules, split here apart from the line
+// reader: a line ends at a line feed; one carriage return at its end is
+// dropped; the last line counts unless it is empty.
+inline std::vector<std::string> splitLines(std::string_view content) {
+  std::vector<std::string> lines;
+  while (!content.empty()) {
+    const std::size_t lf = content.find('\n');
+    std::string_view line = content.substr(0, lf);
+    content.remove_prefix(lf == std::string_view::npos ? content.size() : lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
 }
 
 #endif  // PLUMBLINE_TESTS_LINE_PIECES_H_

@@ -145,6 +145,26 @@ Read readWithPrefix(const std::string& path, std::string_view prefix) {
   return result;
 }
 
+// The number of an over-long line after many short ones, spread over many
+// refills of the buffer, counted here and not by the reader: lines handed out
+// one by one and lines passed over in bulk are counted apart, and each way
+// of reading mixes the two.
+TEST(LineReader, NumbersAnOverLongLineAfterManyShortOnes) {
+  TempDir dir;
+  const std::string longLine(LineReader::kMaxLineBytes + 1, '|');
+  for (int lines : {1, 63, 64, 65, 1000, 40000, 70001}) {
+    std::string content;
+    for (int i = 0; i < lines; ++i) {
+      content += i % 3 == 0 ? "| row\n" : i % 3 == 1 ? "prose of some length\r\n" : "\n";
+    }
+    const std::string path = dir.write("doc.md", content + longLine + "\n");
+    EXPECT_EQ(readAll(path).error, tooLong(lines + 1)) << lines;
+    for (std::string_view prefix : {"|", "#", "p"}) {
+      EXPECT_EQ(readWithPrefix(path, prefix).error, tooLong(lines + 1)) << lines << prefix;
+    }
+  }
+}
+
 // Reading with a prefix must give what reading every line and keeping those
 // with the prefix gives: the same lines, the same error and line number,
 // wherever the lines fall across the buffer's refills.

@@ -58,6 +58,9 @@ TEST(RequirementRow, QualifyingLinesGiveTheirFields) {
       {"| REQ-1 | A | \xe3\x80\x80v0.1\xe2\x80\xaf\xc2\x85 | Complete |",
        {"REQ-1", "v0.1", "Complete"}},
       {"| REQ-1 | A | \xa0v0.1\xa0 | Complete |", {"REQ-1", "\xa0v0.1\xa0", "Complete"}},
+      {"| REQ-1 | A | v0.1" + nbsp + " | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A | \xe3\x80\x80v0.1 | Complete |", {"REQ-1", "v0.1", "Complete"}},
+      {"| REQ-1 | A | v0.1\v | Complete |", {"REQ-1", "v0.1", "Complete"}},
       {"| REQ-1 | A | v0.1\r | Pending |", {"REQ-1", "v0.1", "Pending"}},
       {"| REQ-1 | A | v0.1 | Pending |\r", {"REQ-1", "v0.1", "Pending"}},
       {"| REQ-1 | a\rb | v0.1 | Pending |", {"REQ-1", "v0.1", "Pending"}},
@@ -201,7 +204,8 @@ std::string generatedRow(linePieces& g) {
                    "Complete", "\xe2\x80\x94", "\r", "\v", "\n"});
   };
   std::string line = g.piece({"|"}, {" |", "\xef\xbb\xbf|", "x|", ""}) + spaces();
-  line += g.piece({"REQ-", "req-", "Req-"}, {"REQ", "RE Q-", "REQ_", "**REQ-", "REQ\xc2\xa0-"});
+  line += g.piece({"REQ-", "req-", "Req-"},
+                  {"REQ", "RE Q-", "REQ_", "**REQ-", "REQ\xc2\xa0-", "REQ\r", "req\r"});
   line += g.piece({"1", "42", "007", "1234567890123"}, {"", "7a", " 7", "\xd9\xa1"}) + spaces();
   line += g.piece({"|"}, {"", "\\", "\v|", "\xc2\xa0|"});
   for (int n = g.upTo(3); n > 0; --n) line += cell() + "|";
@@ -218,6 +222,22 @@ std::string generatedRow(linePieces& g) {
 TEST(RequirementRow, TheHandCheckAgreesWithRe2OnGeneratedLines) {
   expectAgreementOnGeneratedLines(20240601, generatedRow, matchRequirementRow,
                                   captureRequirementRow);
+}
+
+// The same lines as a table read from a file, through the reader's own path:
+// the line search, the row scan's word-at-a-time checks and the hand-over of
+// each row, across many refills of the buffer.
+TEST(ParseRequirements, ReadsWhatRe2FindsInAGeneratedTable) {
+  TempDir dir;
+  const std::string content = generatedDocument(20261220, generatedRow, 3 << 20);
+  std::vector<reqRow> want;
+  for (const std::string& line : splitLines(content)) {
+    if (auto row = captureRequirementRow(line)) want.push_back(*row);
+  }
+  const requirementsResult got = parseRequirements(dir.write("table.md", content));
+  ASSERT_EQ(got.error, "");
+  EXPECT_GT(want.size(), 1000u);
+  EXPECT_EQ(got.rows, want);
 }
 
 }  // namespace

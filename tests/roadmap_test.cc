@@ -123,6 +123,30 @@ TEST(MilestoneHeading, TheHandCheckAgreesWithRe2OnGeneratedLines) {
                                   captureMilestoneHeading);
 }
 
+// The same lines as a roadmap read from a file, through the reader's own
+// path, which passes over the lines without the heading's prefix in bulk.
+TEST(ParseRoadmap, ReadsWhatRe2FindsInAGeneratedRoadmap) {
+  TempDir dir;
+  // Each heading names a version of its own, so that every line counts.
+  std::size_t n = 0;
+  auto numbered = [&n](linePieces& g) {
+    std::string line = generatedHeading(g);
+    if (const std::size_t at = line.find("v0."); at != std::string::npos) {
+      line.insert(at + 3, std::to_string(++n));
+    }
+    return line;
+  };
+  const std::string content = generatedDocument(20261221, numbered, 3 << 20);
+  completedMilestones want;
+  for (const std::string& line : splitLines(content)) {
+    if (auto version = captureMilestoneHeading(line)) want.emplace(*version);
+  }
+  const roadmapResult got = parseRoadmap(dir.write("ROADMAP.md", content));
+  ASSERT_EQ(got.error, "");
+  EXPECT_GT(want.size(), 1000u);
+  EXPECT_EQ(got.milestones, want);
+}
+
 TEST(ParseRoadmap, CollectsEachCompletedVersionOnce) {
   TempDir dir;
   const std::string path = dir.write("ROADMAP.md",

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "digits.h"
+#include "digits.h"  // isDigit, the digits of a version word
 #include "line_reader.h"
 #include "quote.h"
 #include "requirements.h"
@@ -24,17 +24,18 @@ std::vector<std::string> reqRow::milestoneVersions() const {
 }
 
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from) {
-  for (std::size_t at = from; at + 3 < phase.size(); ++at) {
-    if (phase[at] != 'v' || phase[at + 1] != '0' || phase[at + 2] != '.' ||
-        !isDigit(phase[at + 3])) {
+  const char* const data = phase.data();
+  const std::size_t size = phase.size();
+  for (std::size_t at = from; at + 3 < size; ++at) {
+    if (data[at] != 'v' || data[at + 1] != '0' || data[at + 2] != '.' || !isDigit(data[at + 3])) {
       continue;
     }
     std::size_t end = at + 4;
-    while (end < phase.size() && isDigit(phase[end])) ++end;
+    while (end < size && isDigit(data[end])) ++end;
     from = end;
-    return phase.substr(at, end - at);
+    return std::string_view(data + at, end - at);
   }
-  from = phase.size();
+  from = size;
   return {};
 }
 
@@ -43,12 +44,21 @@ namespace {
 constexpr std::size_t kVersionPrefixBytes = 3;  // v0.
 constexpr std::size_t kMaxWordDigits = 15;
 
-// The word of a version token (v0. and its digits), or nothing when it has
-// more than kMaxWordDigits digits.
+// The word of a version token (v0. and its digits, as nextMilestoneVersion()
+// gives it), or nothing when it has more than kMaxWordDigits digits.
 std::optional<std::uint64_t> versionWord(std::string_view version) {
-  if (version.size() - kVersionPrefixBytes > kMaxWordDigits) return std::nullopt;
-  return appendDigitNibbles(0, version.substr(kVersionPrefixBytes));
+  const std::size_t digits = version.size() - kVersionPrefixBytes;
+  if (digits > kMaxWordDigits) return std::nullopt;
+  std::uint64_t word = 0;
+  for (std::size_t i = kVersionPrefixBytes; i < version.size(); ++i) {
+    word = word << 4 | static_cast<std::uint64_t>(version[i] - '0' + 1);
+  }
+  return word;
 }
+
+// Up to this many completed versions are looked through one by one, which for
+// so few costs less than halving the range; more, by halving it.
+constexpr std::size_t kFewWords = 8;
 
 // Whether `version` is exactly a token as nextMilestoneVersion() finds them.
 bool isVersionToken(std::string_view version) {
@@ -68,6 +78,12 @@ completedVersions::completedVersions(const completedMilestones& completed) : all
 
 bool completedVersions::contains(std::string_view version) const {
   if (const auto word = versionWord(version)) {
+    if (words_.size() <= kFewWords) {
+      for (const std::uint64_t completed : words_) {
+        if (completed == *word) return true;
+      }
+      return false;
+    }
     return std::binary_search(words_.begin(), words_.end(), *word);
   }
   return all_.contains(std::string(version));

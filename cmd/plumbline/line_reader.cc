@@ -136,7 +136,7 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::next(std::string_view& line) {
+bool LineReader::nextAfterReading(std::string_view& line) {
   if (done_) return false;
   std::size_t scanned = 0;  // the first `scanned` unread bytes hold no line feed
   for (;;) {
@@ -160,6 +160,10 @@ bool LineReader::next(std::string_view& line) {
     std::size_t length = stop - begin_;
     if (length > 0 && data[stop - 1] == '\r') --length;
     line = std::string_view(data + begin_, length);
+    if (lf != nullptr && counted_ == begin_) {
+      ++lineNumber_;
+      counted_ = stop + 1;
+    }
     begin_ = lf != nullptr ? stop + 1 : stop;
     return true;
   }

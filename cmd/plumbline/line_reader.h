@@ -23,9 +23,12 @@
 #define PLUMBLINE_LINE_READER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "byte_scan.h"
 
 namespace plumbline {
 
@@ -66,7 +69,7 @@ class LineReader {
 
   // Sets `line` to the next line and returns true; the view stays valid until
   // the next call. Returns false at the end of the input, or on an error,
-  // which error() then holds.
+  // which error() then holds. Inline where the line is in the buffer already.
   bool next(std::string_view& line);
 
   // Like next(), but passes over every line that does not start with
@@ -80,6 +83,7 @@ class LineReader {
 
  private:
   void open(buffer& memory);
+  bool nextAfterReading(std::string_view& line);
   bool fill();
   bool fail(std::string message);
   bool tooLong();
@@ -99,6 +103,32 @@ class LineReader {
   bool done_ = false;
   std::string error_;
 };
+
+// A line whose line feed is in the buffer is handed out here, which is what
+// nextAfterReading() would do with it; the rest of the work, reading more
+// and the end of the input, is out of line.
+// Lines handed out one by one are counted as they go, which costs less than
+// counting their line feeds again when the buffer is refilled; lines passed
+// over in bulk are counted then.
+inline bool LineReader::next(std::string_view& line) {
+  if (!done_) {
+    const char* const data = buffer_ + begin_;
+    const char* const end = buffer_ + end_;
+    const char* const lf = findFirstByte(data, end, '\n');
+    if (lf != end) {
+      std::size_t length = static_cast<std::size_t>(lf - data);
+      if (counted_ == begin_) {
+        ++lineNumber_;
+        counted_ = begin_ + length + 1;
+      }
+      begin_ += length + 1;
+      if (length > 0 && data[length - 1] == '\r') --length;
+      line = std::string_view(data, length);
+      return true;
+    }
+  }
+  return nextAfterReading(line);
+}
 
 }  // namespace plumbline
 

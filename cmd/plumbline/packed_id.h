@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_words.h"
+
 namespace plumbline {
 
 inline constexpr std::size_t kMaxPackedDigits = 14;
@@ -30,6 +32,15 @@ inline constexpr std::uint64_t kNotPacked = std::uint64_t{1} << 63;
 
 // The word of `id`, or kNotPacked.
 std::uint64_t packId(std::string_view id);
+
+// Whether the four bytes at `at` are REQ- in some letter case. Setting the bit
+// of lower case (0x20) turns only R, r, E, e, Q and q into r, e and q; the
+// dash is compared as it stands, since with that bit set a carriage return
+// (0x0D) would pass for it.
+inline bool isReqPrefix(const char* at) {
+  return (loadLowFirst<std::uint32_t>(at) | bytesLowFirst<std::uint32_t>("   ")) ==
+         bytesLowFirst<std::uint32_t>("req-");
+}
 
 // Writes the identifier packed in `word` (its bits 63 and 3 to 0 are ignored)
 // to `out` and returns its length. Writes kUnpackBytes in all, whatever the
@@ -44,26 +55,13 @@ std::size_t unpackId(std::uint64_t word, char* out);
 
 namespace packedIdDetail {
 
-// The eight bytes at `at`, the one at the lowest address in the lowest bits.
-inline std::uint64_t loadLowFirst(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof(word));
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
-  return word;
-}
-
 // The case bits of the four bytes at `id` where they are REQ- in some letter
 // case, those of R, E and Q in bits 2, 1 and 0 (1 for lower case); otherwise
-// kNotPacked. The only bytes that setting the bit of lower case (0x20) turns
-// into r, e and q are R, r, E, e, Q and q, and '-' has the bit already; the
-// case bits (bits 5, 13 and 21) are multiplied into bits 23, 22 and 21, where
-// no other product lands.
+// kNotPacked. The case bits (bits 5, 13 and 21) are multiplied into bits 23,
+// 22 and 21, where no other product lands.
 inline std::uint64_t prefixCaseBits(const char* id) {
-  std::uint32_t prefix;
-  std::memcpy(&prefix, id, sizeof(prefix));
-  if constexpr (std::endian::native == std::endian::big) prefix = __builtin_bswap32(prefix);
-  if ((prefix | 0x00202020) != ('r' | 'e' << 8 | 'q' << 16 | '-' << 24)) return kNotPacked;
-  return (prefix & 0x00202020) * 0x40201 >> 21 & 7;
+  if (!isReqPrefix(id)) return kNotPacked;
+  return (loadLowFirst<std::uint32_t>(id) & 0x00202020) * 0x40201 >> 21 & 7;
 }
 
 // packId for the identifiers that do not have four to eight digits: out of
@@ -92,27 +90,23 @@ inline std::uint64_t digitBytes(std::uint64_t nibbles) {
 
 // An identifier of four to eight digits, the most common, is checked and
 // packed all at once, without a loop: its last eight bytes, shifted down to
-// the digits and with the bytes above them made '0' so that none can borrow
-// from a digit, are all digits exactly when neither adding 0x46 nor
-// subtracting 0x30 sets a byte's high bit (a byte of 0xBA or more, whose sum
-// carries out, has it set by the subtraction).
+// the digits and with the bytes above them made '0', are all digits exactly
+// when nonDigitMarks marks none of them.
 inline std::uint64_t packId(std::string_view id) {
   using namespace packedIdDetail;
   const std::size_t digits = id.size() - 4;  // very large for fewer than four bytes
   if (digits - 4 > 4) return packIdDigitByDigit(id);
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
   // '0' in the 8 - digits bytes above the digits, for 4 to 8 digits.
   static constexpr std::uint64_t kZerosAbove[5] = {0x3030303000000000, 0x3030300000000000,
                                                    0x3030000000000000, 0x3000000000000000, 0};
   const std::uint64_t caseBits = prefixCaseBits(id.data());
   const int drop = static_cast<int>(8 * (8 - digits));
-  const std::uint64_t word = loadLowFirst(id.data() + id.size() - 8) >> drop;
+  const std::uint64_t word = loadLowFirst<std::uint64_t>(id.data() + id.size() - 8) >> drop;
   const std::uint64_t filled = word | kZerosAbove[digits - 4];
-  const bool valid = caseBits != kNotPacked &&
-                     (((filled + 0x46 * kOnes) | (filled - '0' * kOnes)) & 0x80 * kOnes) == 0;
+  const bool valid = caseBits != kNotPacked && nonDigitMarks(filled) == 0;
   // Each digit its value plus one, the first in the highest byte, then each
   // byte into a nibble: the first digit in bits 31 to 28, 0 after the last.
-  std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kOnes >> drop));
+  std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kEveryByte >> drop));
   x = (x | x >> 4) & 0x00FF00FF00FF00FF;
   x = (x | x >> 8) & 0x0000FFFF0000FFFF;
   x = (x | x >> 16) & 0xFFFFFFFF;
