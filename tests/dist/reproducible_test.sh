@@ -6,8 +6,8 @@
 # SOURCE_DATE_EPOCH unset, gives the same .deb and tarball, byte for byte; and
 # every file in both packages carries the date of the version's entry in
 # doc/changelog, as dpkg-parsechangelog reads it. Uncommitted changes to
-# tracked files are part of the commit tested (git stash create), untracked
-# files are not. Exits with 77 (skipped) where git or Debian's packaging tools
+# tracked files are part of the commit tested (commit_under_test.sh),
+# untracked files are not. Exits with 77 (skipped) where git or Debian's packaging tools
 # are missing.
 set -euo pipefail
 source=$1
@@ -16,8 +16,7 @@ need git sha256sum dpkg-deb dpkg-parsechangelog dpkg-shlibdeps tar
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-commit=$(git -C "$source" -c user.name=test -c user.email=test@example.com stash create)
-[ -n "$commit" ] || commit=$(git -C "$source" rev-parse HEAD)
+commit=$(sh "$(dirname "$0")/commit_under_test.sh" "$source")
 case $(uname -m) in
   x86_64) arches=amd64 ;;
   aarch64) arches=arm64 ;;
