@@ -29,14 +29,17 @@ if [ "$arches" = amd64 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
   arches="amd64 arm64"
 fi
 
-# build DIR UMASK: clones the commit into DIR and makes its release there.
+# build DIR UMASK: clones the commit into DIR and makes its release there,
+# with PLUMBLINE_TEST_JOBS compilers (2 unless set).
+jobs=${PLUMBLINE_TEST_JOBS:-2}
 build() {
   (
     umask "$2"
     git clone -q --no-checkout "$source" "$1"
     git -C "$1" checkout -q --detach "$commit"
     # shellcheck disable=SC2086  # one word per architecture
-    env -u SOURCE_DATE_EPOCH "$1/tools/release" "$1/out" $arches >"$1.log" 2>&1 ||
+    env -u SOURCE_DATE_EPOCH CMAKE_BUILD_PARALLEL_LEVEL="$jobs" \
+      "$1/tools/release" "$1/out" $arches >"$1.log" 2>&1 ||
       { cat "$1.log"; exit 1; }
   )
 }
