@@ -70,6 +70,18 @@ TEST(DriftReport, SortsByIdBytesAndFormats) {
                      "  req-19" + kForwardTail, "  req-19" + kReverseTail}));
 }
 
+// An identifier of more than seven digits makes the report wide, whatever
+// bits its eighth digit sets, and the narrow entries before it keep theirs.
+TEST(DriftReport, AnEighthDigitWidensTheReportWhateverItsBits) {
+  for (char last = '0'; last <= '9'; ++last) {
+    const std::vector<std::pair<std::string, driftDirection>> entries = {
+        {"REQ-9999999", kReverse},
+        {std::string("REQ-1234567") + last, kForward},
+        {"REQ-1", kForward}};
+    EXPECT_EQ(sortedLines(entries), stablySortedLines(entries)) << last;
+  }
+}
+
 // Upper case sorts before lower case letter by letter, whatever the digits;
 // identifiers that cannot be packed (too many digits, other shapes, a byte
 // next to the digits or beyond ASCII among them) sort among the others by
