@@ -10,7 +10,7 @@ RELEASE ?= out/release
 DEPS = build
 test: DEPS = build test
 
-.PHONY: all build run test test-arm64 test-asan release fuzz-smoke clean
+.PHONY: all build run test check test-arm64 test-asan release fuzz-smoke clean
 
 all: build
 
@@ -25,6 +25,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 4
+
+# The quick tiers only: the units' tests and the built command as a black
+# box (CTest labels unit and cli; tests/CMakeLists.txt names the tiers).
+check: DEPS = build test
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j 4 -L '^(unit|cli)$$'
 
 # The release build and the whole suite cross-built for 64-bit Arm
 # (cmake/aarch64-linux-gnu.cmake) in a tree of their own, every program run

@@ -60,21 +60,28 @@ TEST_F(CliTest, ReportsEveryDriftLineSortedByIdBytes) {
 }
 
 // A report of thousands of lines, far more than the output buffer holds, is
-// byte for byte what the simplest code makes of the same rows.
+// byte for byte what the simplest code makes of the same rows: with
+// identifiers of up to 7 digits, which are kept narrow, and enough of them to
+// be sorted in parts; with one of 8 digits after those; with up to 9 and up
+// to 14 digits, which are all packed; and with longer ones among them.
 TEST_F(CliTest, ALongReportIsWhatTheReferenceMakes) {
   const std::set<std::string> completed = {"v0.1", "v0.2", "v0.4", "v0.7", "v0.12"};
   std::string roadmap;
   for (const std::string& v : completed) roadmap += "## Milestone " + v + ": X " DASH " COMPLETE\n";
   write("r.md", roadmap);
-  for (int maxDigits : {9, 20}) {
-    const std::vector<referenceRow> rows = generatedRows(5, 30000, maxDigits);
+  std::vector<referenceRow> narrowThenWide = generatedRows(5, 60000, 7);
+  narrowThenWide.push_back({"REQ-12345678", "v0.1", "Pending"});
+  const std::vector<std::vector<referenceRow>> tables = {
+      generatedRows(3, 60000, 7), narrowThenWide, generatedRows(5, 30000, 9),
+      generatedRows(11, 20000, 14), generatedRows(5, 30000, 20)};
+  for (const std::vector<referenceRow>& rows : tables) {
     write("t.md", tableOf(rows));
     const std::string want = referenceReport(rows, completed);
-    ASSERT_GT(want.size(), 1000000u);
+    ASSERT_GT(want.size(), 500000u);
     Outcome o = run({"r.md", "t.md"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(o.err == want) << maxDigits << ": " << o.err.size() << " bytes, not "
+    EXPECT_TRUE(o.err == want) << rows.back().id << ": " << o.err.size() << " bytes, not "
                                << want.size();
   }
 }

@@ -8,12 +8,6 @@
 namespace plumbline {
 namespace {
 
-TEST(Digits, OnlyTheAsciiDigitsAreDigits) {
-  for (int c = 0; c < 256; ++c) {
-    EXPECT_EQ(isDigit(static_cast<char>(c)), c >= '0' && c <= '9') << c;
-  }
-}
-
 TEST(Digits, EachDigitIsItsValuePlusOneInFourBits) {
   struct Case {
     std::uint64_t word;

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "patterns.h"
-#include "reference_report.h"
 #include "report_lines.h"
 #include "temp_dir.h"
 
@@ -126,31 +124,6 @@ TEST_F(VerifyTest, JudgesEveryRowAndCountsTheConsistentOnes) {
             (Strings{"  REQ-12: status=Complete, expected=Pending (milestone not COMPLETE in "
                      "ROADMAP) (direction=reverse)",
                      "  req-3: status=Pending, expected=Complete (direction=forward)"}));
-}
-
-// Thousands of drift lines, byte for byte what the simplest code makes of the
-// same rows: with identifiers of up to 7 digits, which are kept narrow, and
-// enough of them to be sorted in parts; with one of 8 digits after those;
-// with up to 14 digits, which are all packed; and with longer ones among them.
-TEST_F(VerifyTest, ALongReportIsWhatTheReferenceMakes) {
-  const std::set<std::string> completed = {"v0.1", "v0.2", "v0.3", "v0.5", "v0.8", "v0.11"};
-  std::string road;
-  for (const std::string& v : completed)
-    road += "## Milestone " + v + ": X \xe2\x80\x94 COMPLETE\n";
-  const std::string roadmapPath = roadmap(road);
-  std::vector<referenceRow> narrowThenWide = generatedRows(5, 60000, 7);
-  narrowThenWide.push_back({"REQ-12345678", "v0.1", "Pending"});
-  const std::vector<std::vector<referenceRow>> tables = {generatedRows(3, 60000, 7), narrowThenWide,
-                                                         generatedRows(11, 20000, 14),
-                                                         generatedRows(11, 20000, 20)};
-  for (const std::vector<referenceRow>& rows : tables) {
-    const verifyResult got = verify(roadmapPath, table(tableOf(rows)));
-    const Strings want = referenceDriftLines(rows, completed);
-    ASSERT_GT(want.size(), 5000u);
-    EXPECT_EQ(got.error, "");
-    EXPECT_EQ(got.consistent, rows.size() - want.size());
-    EXPECT_EQ(linesOf(got.drift), want) << rows.back().id;
-  }
 }
 
 TEST_F(VerifyTest, PutsEachErrorInItsDocumentsContext) {

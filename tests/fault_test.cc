@@ -268,6 +268,22 @@ TEST_F(WriteFaultTest, AFailedWriteKeepsTheStatus) {
   }
 }
 
+// After a failed write nothing more is written, not even a drift line longer
+// than the output's buffer, which goes out on its own: here the first write,
+// of the header and the line before it, fails, and the line of the identifier
+// of 70,000 digits after them is dropped too.
+TEST_F(FaultTest, AfterAFailedWriteNothingMoreIsWrittenEvenALongLine) {
+  write(kRoadmap, "## Milestone v0.1: A " DASH " COMPLETE\n");
+  write(kTable, "| REQ-1 | A | v0.1 | Pending |\n| REQ-" + std::string(70000, '7') +
+                    " | B | v0.2 | Complete |\n");
+  for (int err : {EIO, ENOSPC}) {
+    Outcome o = runFaulty({.op = "write", .fd = 2, .err = err});
+    EXPECT_EQ(o.status, 1) << err;
+    EXPECT_EQ(o.err, "") << err;
+    EXPECT_TRUE(logged("fault write " + std::to_string(err))) << err;
+  }
+}
+
 // EPIPE is what a write to a pipe without a reader gives where SIGPIPE does
 // not end the process first: the command then ends itself by SIGPIPE, after
 // the bytes that were written, and writes nothing more.

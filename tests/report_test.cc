@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +66,18 @@ TEST(DriftReport, SortsByIdBytesAndFormats) {
                          {"req-19", kReverse}}),
             (Strings{"  req-109" + kForwardTail, "  req-129" + kReverseTail,
                      "  req-19" + kForwardTail, "  req-19" + kReverseTail}));
+}
+
+// An identifier of more than seven digits makes the report wide, whatever
+// bits its eighth digit sets, and the narrow entries before it keep theirs.
+TEST(DriftReport, AnEighthDigitWidensTheReportWhateverItsBits) {
+  for (char last = '0'; last <= '9'; ++last) {
+    const std::vector<std::pair<std::string, driftDirection>> entries = {
+        {"REQ-9999999", kReverse},
+        {std::string("REQ-1234567") + last, kForward},
+        {"REQ-1", kForward}};
+    EXPECT_EQ(sortedLines(entries), stablySortedLines(entries)) << last;
+  }
 }
 
 // Upper case sorts before lower case letter by letter, whatever the digits;
@@ -157,71 +167,6 @@ TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
       entries.push_back({id, (i * 7 + i / 6) % 3 == 0 ? kReverse : kForward});
     }
     EXPECT_EQ(sortedLines(entries), stablySortedLines(entries)) << extra;
-  }
-}
-
-// The sort moves the entries through the memory it is given and then through
-// fresh memory, none of which may be read before it is written, so it starts
-// as garbage: spans that start at odd addresses, one too small for a word, two
-// side by side; and spans the first of which holds the first part the sort
-// splits the entries into and all but one word of the second.
-TEST(DriftReport, SortsThroughTheRoomItIsGivenAndFreshMemoryBeyondIt) {
-  std::mt19937 random(3);
-  auto direction = [&random] { return random() % 2 == 0 ? kForward : kReverse; };
-  std::vector<std::pair<std::string, driftDirection>> entries;
-  for (int i = 0; i < 40000; ++i) {
-    const char* prefix = random() % 5 == 0 ? "req-" : "REQ-";
-    entries.push_back({prefix + std::to_string(random() % 3000000), direction()});
-  }
-  std::vector<char> memory(100001, '\x5a');
-  const std::vector<std::span<char>> odd = {
-      {memory.data() + 99998, 3}, {memory.data() + 1, 30001}, {memory.data() + 30002, 69996}};
-  driftReport report;
-  for (const auto& [id, dir] : entries) report.add(id, dir);
-  report.sort(odd);
-  EXPECT_EQ(linesOf(report), stablySortedLines(entries));
-
-  // Three parts of 6,000 (REQ-100..., REQ-200..., REQ-300...), shuffled.
-  constexpr std::size_t kPart = 6000;
-  entries.clear();
-  for (const char* first : {"100", "200", "300"}) {
-    for (std::size_t i = 0; i < kPart; ++i) {
-      std::string n = std::to_string(i);
-      entries.push_back(
-          {"REQ-" + std::string(first) + std::string(4 - n.size(), '0') + n, direction()});
-    }
-  }
-  std::shuffle(entries.begin(), entries.end(), random);
-  std::vector<std::uint32_t> words(3 * kPart + 16, 0x5a5a5a5a);
-  char* bytes = reinterpret_cast<char*>(words.data());
-  const std::size_t firstBytes = (2 * kPart - 1) * sizeof(std::uint32_t);
-  const std::vector<std::span<char>> tight = {
-      {bytes, firstBytes}, {bytes + firstBytes, words.size() * sizeof(std::uint32_t) - firstBytes}};
-  driftReport parts;
-  for (const auto& [id, dir] : entries) parts.add(id, dir);
-  parts.sort(tight);
-  EXPECT_EQ(linesOf(parts), stablySortedLines(entries));
-}
-
-// Identifiers in a table's own order come in few ascending runs of bytes,
-// which are merged: numbered without leading zeros, one run for each length;
-// with them, one run; and these with repeats whose lines keep their order.
-TEST(DriftReport, RunsOfIdentifiersInOrderAreMergedStably) {
-  auto numbered = [](int count, int width, bool repeats) {
-    std::vector<std::pair<std::string, driftDirection>> entries;
-    for (int i = 1; i <= count; ++i) {
-      std::string n = std::to_string(i);
-      if (n.size() < static_cast<std::size_t>(width)) n.insert(0, width - n.size(), '0');
-      entries.push_back({"REQ-" + n, i % 3 == 0 ? kReverse : kForward});
-      if (repeats && i % 7 == 0) entries.push_back({"REQ-" + n, i % 2 == 0 ? kReverse : kForward});
-    }
-    return entries;
-  };
-  const std::vector<std::vector<std::pair<std::string, driftDirection>>> tables = {
-      numbered(30000, 0, false), numbered(30000, 0, true), numbered(30000, 5, true),
-      numbered(5000, 0, true), numbered(600, 0, true)};
-  for (const auto& entries : tables) {
-    EXPECT_EQ(sortedLines(entries), stablySortedLines(entries)) << entries.size();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,8 @@ TEST(RequirementRow, OtherLinesAreSkipped) {
       "| REQ-5 | v0.2 | Complete |",
       "| REQ-7a | Export | v0.2 | Complete |",
       "| REQ- 7 | Export | v0.2 | Complete |",
+      "| REQ\r7 | Export | v0.2 | Complete |",
+      "| req\r7 | Export | v0.2 | Complete |",
       "| REQ-8 | Export | v0.2 | \xe2\x9c\x85 Complete |",
       "| REQ-13 | Export | v0.2 | Complete | extra |",
       "| REQ-15 | Export | v0.2 | Complete",
@@ -163,12 +166,16 @@ TEST(ParseRequirements, KeepsRowsInFileOrderAndSkipsTheRest) {
                                      "| REQ-1 | A | v0.1 | In progress |\r\n"
                                      "| REQ-1 | A | v0.1 | complete |\r\n"
                                      "```\n| REQ-2 | B | v0.3 | Complete |\n```\n"
+                                     "|REQ-4|D|v0.4|Complete|\n"
+                                     "| REQ\r5 | E | v0.5 | Complete |\n"
+                                     "| req\r5 | E | v0.5 | Pending |\n"
                                      "| REQ-3 | C | v0.3 | Pending |");
   requirementsResult got = parseRequirements(path);
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.rows, (std::vector<reqRow>{{"REQ-2", "v0.2", "Pending"},
                                            {"REQ-1", "v0.1", "Complete"},
                                            {"REQ-2", "v0.3", "Complete"},
+                                           {"REQ-4", "v0.4", "Complete"},
                                            {"REQ-3", "v0.3", "Pending"}}));
 }
 
@@ -186,6 +193,32 @@ TEST(ParseRequirements, ErrorsDropTheRowsReadSoFar) {
       parseRequirements(dir.write("long.md", row + row + std::string(1 << 20, '|')));
   EXPECT_EQ(got.error, "line 3 is too long (more than 1048575 bytes)");
   EXPECT_TRUE(got.rows.empty());
+
+  // The line number counts every line before the long one, hundreds of
+  // blocks of 64 bytes of them: lines of 64 bytes, whose line feeds stand at
+  // the same place in every block, rows among other lines, and short lines.
+  struct Before {
+    const char* what;
+    std::string line;
+    int count;
+  };
+  const Before befores[] = {
+      {"lines of 64 bytes", std::string(63, 'x') + "\n", 1000},
+      {"rows of 64 bytes", "| REQ-1 | A | v0.1 | Pending |" + std::string(33, ' ') + "\n", 700},
+      {"rows and prose", row + "prose\n\n" + std::string(40, '-') + "\n", 500},
+      {"empty lines", "\n", 20000},
+  };
+  for (const Before& b : befores) {
+    std::string content;
+    for (int i = 0; i < b.count; ++i) content += b.line;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    got = parseRequirements(dir.write("long.md", content + std::string(1 << 20, '|')));
+    EXPECT_EQ(got.error,
+              "line " + std::to_string(lines + 1) + " is too long (more than 1048575 bytes)")
+        << b.what;
+    EXPECT_TRUE(got.rows.empty()) << b.what;
+  }
 
   got = parseRequirements(dir.path() + "/missing.md");
   EXPECT_EQ(got.error, "open " + dir.path() + "/missing.md: no such file or directory");

@@ -76,6 +76,7 @@ TEST(MilestoneHeading, OtherLinesGiveNothing) {
       "## Milestone v0.3: Parser " DASH " COMPLETE2",
       "## Milestone v0.3: COMPLETE " DASH " Parser",
       "## Milestone v0.3: Parser \xe2\x80\x93 COMPLETE",  // en dash
+      "## Milestone v0.3: Parser \xe2\x81\x94 COMPLETE",  // the em dash but for its middle byte
       "## Milestone v0.3: a\n" DASH " COMPLETE",
       "## Milestone v0.8: a " DASH " *\v \n\n\none" DASH " * COMPLETE",
       "## Milestone v0.3 : Parser " DASH " COMPLETE",

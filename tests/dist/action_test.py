@@ -101,8 +101,8 @@ def run_action(action_dir, runner_temp, workspace, defaults, steps, inputs, runn
             "RUNNER_OS": "Linux",
             "RUNNER_ARCH": "X64",
             "GITHUB_SERVER_URL": "http://127.0.0.1:9",
-            # This machine's share of cores for the build.
-            "CMAKE_BUILD_PARALLEL_LEVEL": "4",
+            # This test's share of the machine's cores for the build.
+            "CMAKE_BUILD_PARALLEL_LEVEL": os.environ.get("PLUMBLINE_TEST_JOBS", "2"),
         }
         env.update({k: v for k, v in runner.items() if k.isupper()})
         for var, value in step.get("env", {}).items():

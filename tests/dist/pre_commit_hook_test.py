@@ -4,7 +4,7 @@
 Usage: pre_commit_hook_test.py SOURCE_DIR
 
 The hook's repository is a local clone of SOURCE_DIR at its commit (with the
-uncommitted changes to tracked files, as `git stash create` records them), and
+uncommitted changes to tracked files, as commit_under_test.sh records them), and
 a scratch project names it at that commit in its .pre-commit-config.yaml. The
 framework's cache (PRE_COMMIT_HOME), HOME and the repositories are in a
 temporary directory; PATH holds no plumbline unless a case puts one there.
@@ -73,9 +73,10 @@ def main():
                     "GIT_CONFIG_NOSYSTEM": "1", "LANG": "C.UTF-8", "TERM": "dumb"}
 
         # The hook's repository: a clone at the commit under test.
-        commit = git("-c", "user.name=test", "-c", "user.email=test@example.com", "stash", "create",
-                     cwd=source_dir).strip() or \
-            git("rev-parse", "HEAD", cwd=source_dir).strip()
+        commit = subprocess.run(
+            ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "commit_under_test.sh"),
+             source_dir], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE
+        ).stdout.decode().strip()
         hooks = os.path.join(tmp, "hooks")
         git("clone", "-q", "--no-checkout", source_dir, hooks, cwd=tmp)
         git("checkout", "-q", "-B", "under-test", commit, cwd=hooks)

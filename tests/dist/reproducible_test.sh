@@ -6,8 +6,8 @@
 # SOURCE_DATE_EPOCH unset, gives the same .deb and tarball, byte for byte; and
 # every file in both packages carries the date of the version's entry in
 # doc/changelog, as dpkg-parsechangelog reads it. Uncommitted changes to
-# tracked files are part of the commit tested (git stash create), untracked
-# files are not. Exits with 77 (skipped) where git or Debian's packaging tools
+# tracked files are part of the commit tested (commit_under_test.sh),
+# untracked files are not. Exits with 77 (skipped) where git or Debian's packaging tools
 # are missing.
 set -euo pipefail
 source=$1
@@ -16,8 +16,7 @@ need git sha256sum dpkg-deb dpkg-parsechangelog dpkg-shlibdeps tar
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-commit=$(git -C "$source" -c user.name=test -c user.email=test@example.com stash create)
-[ -n "$commit" ] || commit=$(git -C "$source" rev-parse HEAD)
+commit=$(sh "$(dirname "$0")/commit_under_test.sh" "$source")
 case $(uname -m) in
   x86_64) arches=amd64 ;;
   aarch64) arches=arm64 ;;
@@ -30,14 +29,17 @@ if [ "$arches" = amd64 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
   arches="amd64 arm64"
 fi
 
-# build DIR UMASK: clones the commit into DIR and makes its release there.
+# build DIR UMASK: clones the commit into DIR and makes its release there,
+# with PLUMBLINE_TEST_JOBS compilers (2 unless set).
+jobs=${PLUMBLINE_TEST_JOBS:-2}
 build() {
   (
     umask "$2"
     git clone -q --no-checkout "$source" "$1"
     git -C "$1" checkout -q --detach "$commit"
     # shellcheck disable=SC2086  # one word per architecture
-    env -u SOURCE_DATE_EPOCH "$1/tools/release" "$1/out" $arches >"$1.log" 2>&1 ||
+    env -u SOURCE_DATE_EPOCH CMAKE_BUILD_PARALLEL_LEVEL="$jobs" \
+      "$1/tools/release" "$1/out" $arches >"$1.log" 2>&1 ||
       { cat "$1.log"; exit 1; }
   )
 }
