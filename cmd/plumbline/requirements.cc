@@ -81,7 +81,11 @@ std::optional<reqRow> matchRequirementRow(std::string_view line) {
 
 requirementsResult parseRequirements(const std::string& path) {
   LineReader::buffer memory;
-  TableReader table(path, memory);
+  return parseRequirements(path, memory);
+}
+
+requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent) {
+  TableReader table(path, lent);
   requirementsResult result;
   reqRowView row("", "", "");
   while (table.next(row)) result.rows.push_back(row.toRow());

@@ -77,6 +77,8 @@ struct requirementsResult {
 // is no error. On a failed open or read, or an over-long line, returns no rows
 // and the line reading's error unchanged.
 requirementsResult parseRequirements(const std::string& path);
+// The same, reading through `lent` (see LineReader::buffer).
+requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent);
 
 // ---------------------------------------------------------------------------
 // The row scan: the pattern checked by hand, in one pass over the line. In the
