@@ -5,22 +5,25 @@ Usage: pre_commit_hook_test.py SOURCE_DIR
 
 The hook's repository is a local clone of SOURCE_DIR at its commit (with the
 uncommitted changes to tracked files, as commit_under_test.sh records them), and
-a scratch project names it at that commit in its .pre-commit-config.yaml. The
-framework's cache (PRE_COMMIT_HOME), HOME and the repositories are in a
-temporary directory; PATH holds no plumbline unless a case puts one there.
-In order, each step a `git commit` through the hook that pre-commit installed:
+a scratch project names it at that commit in its .pre-commit-config.yaml; a
+second project does the same, sharing the framework's cache (PRE_COMMIT_HOME).
+The cache, HOME and the repositories are in a temporary directory; PATH holds
+no plumbline unless a case puts one there: a stand-in that passes every
+commit, which the hook must never run. In order, each step a `git commit`
+through the hook that pre-commit installed:
 
 1. a commit that touches nothing under .brindle/ passes without running the
    hook, which would fail there (the project has no plans yet), and builds
    nothing;
 2. the first commit of .brindle/, with no cmake on PATH, is refused, the hook
    naming cmake and the package that holds it;
-3. the same commit with everything on PATH builds plumbline in the cache and
-   passes;
+3. the same commit in both projects at once, with everything and the
+   stand-in on PATH: one build of plumbline in the cache, both commits
+   checked by it and made;
 4. the next commit of .brindle/, with no compiler or build tool on PATH,
    passes on that build, and the build is left as it was;
 5. a commit that makes the plans drift is refused with the drift report;
-6. with a plumbline on PATH, the hook runs that one.
+6. so is the same commit with the stand-in on PATH.
 
 Exits with 77 (skipped) where pre-commit or git is missing.
 """
@@ -81,18 +84,24 @@ def main():
         git("clone", "-q", "--no-checkout", source_dir, hooks, cwd=tmp)
         git("checkout", "-q", "-B", "under-test", commit, cwd=hooks)
 
-        project = os.path.join(tmp, "project")
-        os.makedirs(project)
-        git("init", "-q", cwd=project, env=env("all"))
-        with open(os.path.join(project, ".pre-commit-config.yaml"), "w", encoding="utf-8") as f:
-            f.write(f"repos:\n  - repo: {hooks}\n    rev: {commit}\n"
-                    "    hooks:\n      - id: plumbline-build\n")
-        r = subprocess.run(["pre-commit", "install"], cwd=project, env=env("all"),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if r.returncode != 0:
-            raise Failure(f"pre-commit install failed: {r.stdout.decode()}")
+        def new_project(name):
+            project = os.path.join(tmp, name)
+            os.makedirs(project)
+            git("init", "-q", cwd=project, env=env("all"))
+            with open(os.path.join(project, ".pre-commit-config.yaml"), "w",
+                      encoding="utf-8") as f:
+                f.write(f"repos:\n  - repo: {hooks}\n    rev: {commit}\n"
+                        "    hooks:\n      - id: plumbline-build\n")
+            r = subprocess.run(["pre-commit", "install"], cwd=project, env=env("all"),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+            if r.returncode != 0:
+                raise Failure(f"pre-commit install failed: {r.stdout.decode()}")
+            return project
 
-        def put(example, extra=""):
+        project, other = new_project("project"), new_project("other")
+
+        def put(example, extra="", project=project):
             os.makedirs(os.path.join(project, ".brindle"), exist_ok=True)
             for doc in ("ROADMAP.md", "REQUIREMENTS.md"):
                 with open(os.path.join(examples, example, ".brindle", doc), encoding="utf-8") as f:
@@ -100,30 +109,37 @@ def main():
                 with open(os.path.join(project, ".brindle", doc), "w", encoding="utf-8") as f:
                     f.write(text + (extra if doc == "ROADMAP.md" else ""))
 
-        def head(path):
+        def head(path, project):
             return subprocess.run(["git", "rev-parse", "-q", "--verify", "HEAD"], cwd=project,
                                   env=env(path), stdout=subprocess.PIPE).stdout.decode().strip()
 
-        def commit_all(path, message):
-            """Stages everything and commits through the hook; returns whether
-            the commit was made, and what the hook wrote."""
-            git("add", "-A", cwd=project, env=env(path))
-            before = head(path)
-            r = subprocess.run(["git", "commit", "-q", "-m", message], cwd=project, env=env(path),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT)
-            out = r.stdout.decode("utf-8", "replace")
-            after = head(path)
-            made = r.returncode == 0 and after != before
-            if (r.returncode == 0) != made:
-                raise Failure(f"{message}: git commit gave {r.returncode}, HEAD {before!r} -> {after!r}")
-            return made, out
+        def commit_all(path, message, projects=(project,)):
+            """Stages everything and commits through the hook in each of the
+            projects, all at once; returns whether the commit was made and
+            what the hook wrote, or a list of those, one for each project."""
+            started = []
+            for p in projects:
+                git("add", "-A", cwd=p, env=env(path))
+                started.append((p, head(path, p), subprocess.Popen(
+                    ["git", "commit", "-q", "-m", message], cwd=p, env=env(path),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)))
+            results = []
+            for p, before, proc in started:
+                out = proc.communicate()[0].decode("utf-8", "replace")
+                after = head(path, p)
+                made = proc.returncode == 0 and after != before
+                if (proc.returncode == 0) != made:
+                    raise Failure(f"{message}: git commit gave {proc.returncode}, "
+                                  f"HEAD {before!r} -> {after!r}")
+                results.append((made, out))
+            return results[0] if len(projects) == 1 else results
 
         def built():
             found = glob.glob(os.path.join(cache, "*", "build-hook", "bin", "plumbline"))
             return found[0] if found else None
 
-        building = "plumbline-build: plumbline is not on PATH; building it once in "
+        building = "plumbline-build: building plumbline once in "
+        stand_in_ran = "the plumbline on PATH"
         failures = []
 
         def expect(step, made, out, want_made, lines=(), absent=()):
@@ -152,14 +168,20 @@ def main():
         put("consistent")
         made, out = commit_all("no-cmake", "the plans, without cmake")
         expect("2 no cmake", made, out, False, [
-            "plumbline-build: plumbline is not on PATH, and building it needs cmake; on Debian or "
-            "Ubuntu: sudo apt-get install cmake (or install plumbline itself)"])
+            "plumbline-build: building plumbline needs cmake; on Debian or Ubuntu: "
+            "sudo apt-get install cmake"])
 
-        # 3. The first build.
-        made, out = commit_all("all", "the plans")
-        if expect("3 first build", made, out, True,
-                  [building, "✓ 4 requirements consistent with roadmap"]) and not built():
-            failures.append("3 first build: no build in the cache")
+        # 3. The first build, started by two commits at once.
+        put("consistent", project=other)
+        both = commit_all("stand-in", "the plans", (project, other))
+        for name, (made, out) in zip(("3 first build, project", "3 first build, other"), both):
+            expect(name, made, out, True, ["✓ 4 requirements consistent with roadmap"],
+                   [stand_in_ran])
+        builds = sum(any(o.startswith(building) for o in out.split("\n")) for _, out in both)
+        if builds != 1 or not built():
+            failures.append(f"3 first build: {builds} builds started, "
+                            f"{'a' if built() else 'no'} build in the cache:\n"
+                            + "\n".join(out for _, out in both))
         binary = built()
         stamp = os.stat(binary).st_mtime_ns if binary else None
 
@@ -175,9 +197,10 @@ def main():
         made, out = commit_all("no-compilers", "drift")
         expect("5 drift", made, out, False, ["requirements drift detected (2):"])
 
-        # 6. A plumbline on PATH.
-        made, out = commit_all("stand-in", "drift, checked by another plumbline")
-        expect("6 on PATH", made, out, True, ["the plumbline on PATH"], [building])
+        # 6. Drift, with a plumbline on PATH that would let it through.
+        made, out = commit_all("stand-in", "drift, with another plumbline on PATH")
+        expect("6 on PATH", made, out, False, ["requirements drift detected (2):"],
+               [stand_in_ran, building])
 
         if failures:
             raise Failure("\n".join(failures))
