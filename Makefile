@@ -3,6 +3,8 @@
 BUILD ?= build
 BUILD_ARM64 ?= build-arm64
 RELEASE ?= out/release
+# Build jobs: the machine's processors unless given, as in `make JOBS=2`.
+JOBS ?= $(shell nproc)
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -17,7 +19,7 @@ all: build
 build:
 	tools/install-deps $(DEPS)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j
+	cmake --build $(BUILD) -j $(JOBS)
 
 # The command on the repository's own planning documents in .brindle/.
 run: build
@@ -39,7 +41,7 @@ test-arm64:
 	tools/install-deps build test arm64
 	cmake -S . -B $(BUILD_ARM64) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-	cmake --build $(BUILD_ARM64) -j
+	cmake --build $(BUILD_ARM64) -j $(JOBS)
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j 4
 
 # The release, into $(RELEASE): the .deb and tarball of amd64 (built
@@ -49,7 +51,7 @@ test-arm64:
 # tarball it downloads against.
 release:
 	tools/install-deps build release arm64
-	tools/release $(RELEASE) amd64 arm64
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tools/release $(RELEASE) amd64 arm64
 	mkdir -p dist
 	cp $(RELEASE)/SHA256SUMS dist/SHA256SUMS
 
@@ -57,12 +59,20 @@ release:
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPLUMBLINE_SANITIZE=ON -DPLUMBLINE_STATIC=OFF
-	cmake --build build-asan -j
+	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j 4
 
 # Each fuzz harness for 60 seconds (clang only); see fuzz/README.md.
 fuzz-smoke:
-	tools/fuzz-smoke
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tools/fuzz-smoke
 
+# Every tree and output that the targets above and the scripts in tools/
+# make in the checkout: the build trees, the release, the hook's build and
+# the tests' Python caches; dist/SHA256SUMS only while git does not track it
+# (a release commits it).
 clean:
-	rm -rf $(BUILD) $(BUILD_ARM64) build-release $(RELEASE)
+	rm -rf $(BUILD) $(BUILD_ARM64) build-asan build-fuzz build-bench build-release \
+	  build-hook $(RELEASE) out
+	git ls-files --error-unmatch dist/SHA256SUMS >/dev/null 2>&1 || \
+	  { rm -f dist/SHA256SUMS; rmdir dist 2>/dev/null || true; }
+	find tests tools -name __pycache__ -type d -prune -exec rm -rf {} +
