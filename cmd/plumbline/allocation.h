@@ -24,9 +24,9 @@ void freeLargeArray(void* p, std::size_t bytes);
 // Sets the C library's allocator, for the whole process, to take every
 // allocation under 2 MiB from the heap, the 1 MiB read buffer among them, and
 // to keep the heap memory freed for the rest of the run instead of handing it
-// back. By default an allocation from 128 KiB on is a mapping of its own, and
-// mapping and unmapping the read buffer alone cost a typical run some 20 us,
-// 2 % of its time; from the heap it costs one call that moves the heap's end.
+// back. By default an allocation from 128 KiB on is a mapping of its own,
+// and mapping and unmapping the read buffer would be a visible part of a
+// typical run; from the heap it costs one call that moves the heap's end.
 // Larger arrays stay mappings of their own, in huge pages, as above. For a
 // program that ends when its one run does; call it before anything large is
 // allocated.

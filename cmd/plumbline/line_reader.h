@@ -51,8 +51,8 @@ class LineReader {
 
    private:
     // A cache line more than the buffer, from plain new[]; the bytes start at
-    // the first cache line in it. The C library's aligned allocation would
-    // cost a typical run some 5 us more.
+    // the first cache line in it. The C library's aligned allocation costs
+    // more than that in a short run, where start-up is most of the time.
     std::unique_ptr<char[]> memory_;
     char* bytes_ = nullptr;
   };
