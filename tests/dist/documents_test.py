@@ -33,7 +33,7 @@ import subprocess
 import sys
 import tempfile
 
-from scratch_env import Failure, run
+from scratch_env import raise_any, run
 
 KINDS = (("Heading", "Completes"), ("Row", "Identifier", "Phase", "Status"), ("Row", "Why"),
          ("Phase", "Names"))
@@ -212,8 +212,7 @@ def main():
                         failures.append(f"documents.md:{line_number}: {line!r} {problem}")
     if kinds != set(KINDS):
         failures.append(f"documents.md lacks a case table of each kind: {sorted(set(KINDS) - kinds)}")
-    if failures:
-        raise Failure("\n".join(failures))
+    raise_any(failures)
     print(f"{checked} cases of doc/documents.md agree with the command")
 
 

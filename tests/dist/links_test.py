@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-from scratch_env import Failure, run
+from scratch_env import raise_any, run
 
 FENCE = re.compile(r"^ {0,3}(```+|~~~+)")
 CODE_SPAN = re.compile(r"(`+).+?(?<!`)\1(?!`)")
@@ -89,8 +89,7 @@ def main():
                 failures.append(f"{where}:{number}: {target}: no such file")
             elif anchor and (not resolved.endswith(".md") or anchor not in anchors(resolved)):
                 failures.append(f"{where}:{number}: {target}: no heading #{anchor} there")
-    if failures:
-        raise Failure("\n".join(failures))
+    raise_any(failures)
     print(f"{checked} links of {len(documents)} documents resolve")
 
 

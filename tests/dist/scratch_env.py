@@ -1,6 +1,6 @@
 """What the tests that run a tool as a user's machine would share: the
 failure they raise, a PATH that lacks some programs, and how a test script
-ends on a failure. Imported by the scripts beside it."""
+ends on failures. Imported by the scripts beside it."""
 
 import os
 import re
@@ -31,6 +31,12 @@ def path_of_links(root, leave_out=None):
                 continue
             os.symlink(target, link)
     return root
+
+
+def raise_any(failures):
+    """Raises the failures collected, one a line, if there are any."""
+    if failures:
+        raise Failure("\n".join(failures))
 
 
 def run(main):
