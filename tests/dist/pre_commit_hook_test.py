@@ -73,7 +73,9 @@ def main():
 
         def env(path):
             return {"PATH": paths[path], "HOME": home, "PRE_COMMIT_HOME": cache,
-                    "GIT_CONFIG_NOSYSTEM": "1", "LANG": "C.UTF-8", "TERM": "dumb"}
+                    "GIT_CONFIG_NOSYSTEM": "1", "LANG": "C.UTF-8", "TERM": "dumb",
+                    # The build's jobs: this test's share of the machine.
+                    "CMAKE_BUILD_PARALLEL_LEVEL": os.environ.get("PLUMBLINE_TEST_JOBS", "2")}
 
         # The hook's repository: a clone at the commit under test.
         commit = subprocess.run(
