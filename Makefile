@@ -35,8 +35,7 @@ test: build
 # doc/architectures.md tells more.
 test-cross:
 	@test -n "$(ARCH)" || { echo "make test-cross ARCH=...: arm64, armhf, i386, ppc64el, riscv64 or s390x" >&2; exit 2; }
-	tools/install-deps build test
-	options=$$(tools/cross-setup $(ARCH)) && \
+	options=$$(tools/cross-setup $(ARCH)) && tools/install-deps build test $(ARCH) && \
 	  cmake -S . -B $(BUILD_CROSS) -DCMAKE_BUILD_TYPE=Release $$options
 	cmake --build $(BUILD_CROSS) -j $(or $(JOBS),$(shell nproc))
 	ctest --test-dir $(BUILD_CROSS) --output-on-failure -j 4
