@@ -44,13 +44,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PLUMBLINE_SYSROOT)
 # architecture-independent ones), never at the machine's own RE2; in a sysroot
 # the paths they give are taken as the sysroot's.
 if(PLUMBLINE_SYSROOT)
-  set(root ${PLUMBLINE_SYSROOT})
   set(CMAKE_FIND_ROOT_PATH ${PLUMBLINE_SYSROOT})
-else()
-  set(root "")
 endif()
-set(ENV{PKG_CONFIG_LIBDIR} "${root}/usr/lib/${PLUMBLINE_MULTIARCH}/pkgconfig:${root}/usr/share/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
+set(ENV{PKG_CONFIG_LIBDIR}
+  "${PLUMBLINE_SYSROOT}/usr/lib/${PLUMBLINE_MULTIARCH}/pkgconfig:${PLUMBLINE_SYSROOT}/usr/share/pkgconfig")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${PLUMBLINE_SYSROOT}")
 
 # Tools (cpack, python3, dpkg-deb) are the machine's own; libraries, headers
 # and CMake packages are found under the target's library directories, which
