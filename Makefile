@@ -2,6 +2,7 @@
 # `make run` and `make test` first install what is missing (tools/install-deps).
 BUILD ?= build
 BUILD_ARM64 ?= build-arm64
+BUILD_CROSS ?= build-$(ARCH)
 RELEASE ?= out/release
 # Build jobs: the machine's processors unless given, as in `make JOBS=2`.
 JOBS ?= $(shell nproc)
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 DEPS = build
 test: DEPS = build test
 
-.PHONY: all build run test check test-arm64 test-asan release fuzz-smoke clean
+.PHONY: all build run test check test-cross test-arm64 test-asan release fuzz-smoke clean
 
 all: build
 
@@ -34,26 +35,34 @@ check: DEPS = build test
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 4 -L '^(unit|cli)$$'
 
-# The release build and the whole suite cross-built for 64-bit Arm
-# (cmake/aarch64-linux-gnu.cmake) in a tree of their own, every program run
-# under qemu-user.
+# The release build and the whole suite cross-built for the Debian
+# architecture ARCH (arm64, armhf, i386, ppc64el, riscv64, s390x) in a tree of
+# its own, build-ARCH: tools/cross-setup installs what is missing and picks
+# the toolchain file (cmake/TRIPLET.cmake); every program runs under
+# qemu-user, or natively where this machine runs it (i386 on amd64).
+# doc/architectures.md tells more.
+test-cross:
+	@test -n "$(ARCH)" || { echo "make test-cross ARCH=...: arm64, armhf, i386, ppc64el, riscv64 or s390x" >&2; exit 2; }
+	options=$$(tools/cross-setup $(ARCH)) && tools/install-deps build test $(ARCH) && \
+	  cmake -S . -B $(BUILD_CROSS) -DCMAKE_BUILD_TYPE=Release $$options
+	cmake --build $(BUILD_CROSS) -j $(JOBS)
+	ctest --test-dir $(BUILD_CROSS) --output-on-failure -j 4
+
 test-arm64:
-	tools/install-deps build test arm64
-	cmake -S . -B $(BUILD_ARM64) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-	cmake --build $(BUILD_ARM64) -j $(JOBS)
-	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j 4
+	$(MAKE) test-cross ARCH=arm64 BUILD_CROSS=$(BUILD_ARM64)
 
 # The release, into $(RELEASE): the .deb and tarball of amd64 (built
 # natively) and of arm64 (through the cross toolchain file), and one
 # SHA256SUMS of all four (tools/release); then that list is copied to
 # dist/SHA256SUMS, which is committed, and which the CI action checks the
-# tarball it downloads against.
+# tarball it downloads against. `make release ARCHES="i386 s390x"` makes
+# those architectures' packages instead, into $(RELEASE) alone.
+RELEASE_ARCHES = amd64 arm64
+ARCHES ?= $(RELEASE_ARCHES)
 release:
-	tools/install-deps build release arm64
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tools/release $(RELEASE) amd64 arm64
-	mkdir -p dist
-	cp $(RELEASE)/SHA256SUMS dist/SHA256SUMS
+	tools/install-deps build release
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tools/release $(RELEASE) $(ARCHES)
+	if [ "$(ARCHES)" = "$(RELEASE_ARCHES)" ]; then mkdir -p dist && cp $(RELEASE)/SHA256SUMS dist/SHA256SUMS; fi
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
@@ -73,6 +82,7 @@ fuzz-smoke:
 clean:
 	rm -rf $(BUILD) $(BUILD_ARM64) build-asan build-fuzz build-bench build-release \
 	  build-hook $(RELEASE) out
+	rm -rf build-armhf build-i386 build-ppc64el build-riscv64 build-s390x build-sysroot
 	git ls-files --error-unmatch dist/SHA256SUMS >/dev/null 2>&1 || \
 	  { rm -f dist/SHA256SUMS; rmdir dist 2>/dev/null || true; }
 	find tests tools -name __pycache__ -type d -prune -exec rm -rf {} +

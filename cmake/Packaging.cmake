@@ -134,20 +134,37 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # against; a statically linked binary has none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# --- The Debian architecture, in dpkg's names, of the processor the build
-# targets, the target's in a cross build. An unknown processor is left to
-# cpack, which asks dpkg for the build machine's: right for a native build.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+# --- The Debian architecture, in dpkg's names, of the machine the build
+# targets, the target's in a cross build: from the compiler's multiarch name
+# (CMake's CMAKE_CXX_LIBRARY_ARCHITECTURE, which tells armhf from armel), or
+# where the compiler gives none, from the processor. One left unknown is left
+# to cpack, which asks dpkg for the build machine's: right only natively.
+set(multiarch_dpkg
+  x86_64-linux-gnu:amd64 aarch64-linux-gnu:arm64 i386-linux-gnu:i386
+  arm-linux-gnueabihf:armhf arm-linux-gnueabi:armel s390x-linux-gnu:s390x
+  powerpc64le-linux-gnu:ppc64el powerpc64-linux-gnu:ppc64 riscv64-linux-gnu:riscv64
+  mips64el-linux-gnuabi64:mips64el loongarch64-linux-gnu:loong64 x86_64-linux-gnux32:x32)
+set(known ${multiarch_dpkg})
+list(FILTER known INCLUDE REGEX "^${CMAKE_CXX_LIBRARY_ARCHITECTURE}:")
+if(CMAKE_CXX_LIBRARY_ARCHITECTURE AND known)
+  string(REGEX REPLACE ".*:" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${known}")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(s390x|ppc64le|riscv64)$")
+  string(REPLACE ppc64le ppc64el CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 elseif(CMAKE_CROSSCOMPILING)
-  message(WARNING "No dpkg architecture known for ${CMAKE_SYSTEM_PROCESSOR}: "
-    "cpack -G DEB would name this machine's; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+  message(WARNING "No dpkg architecture known for ${CMAKE_SYSTEM_PROCESSOR} "
+    "(${CMAKE_CXX_LIBRARY_ARCHITECTURE}): cpack -G DEB would name this machine's; "
+    "set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
 endif()
 
 # --- The release tarball: plumbline-VERSION-Linux-PROCESSOR.tar.gz, the
-# target's processor in a cross build (plumbline-0.1.0-Linux-aarch64.tar.gz),
+# target's processor as its `uname -m` names it, in a cross build that of the
+# toolchain file (plumbline-0.1.0-Linux-aarch64.tar.gz, ...-Linux-i686.tar.gz),
 # with everything under a directory of the same name (CPackProjectConfig.cmake).
 set(CPACK_PACKAGE_FILE_NAME
   "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")

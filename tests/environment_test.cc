@@ -236,10 +236,14 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
     }
     EXPECT_EQ(unexpected, std::vector<std::string>{}) << x.args[1];
     ASSERT_EQ(documents.size(), 2u) << x.args[1];
-    EXPECT_TRUE(startsWith(documents[0], "openat(AT_FDCWD, \"r.md\", O_RDONLY|O_CLOEXEC) = "))
+    // A 32-bit command asks for large-file support as it opens (O_LARGEFILE);
+    // a 64-bit one has it without asking.
+    const std::string flags =
+        sizeof(long) == 4 ? "O_RDONLY|O_LARGEFILE|O_CLOEXEC" : "O_RDONLY|O_CLOEXEC";
+    EXPECT_TRUE(startsWith(documents[0], "openat(AT_FDCWD, \"r.md\", " + flags + ") = "))
         << documents[0];
     EXPECT_TRUE(
-        startsWith(documents[1], "openat(AT_FDCWD, \"" + x.args[1] + "\", O_RDONLY|O_CLOEXEC) = "))
+        startsWith(documents[1], "openat(AT_FDCWD, \"" + x.args[1] + "\", " + flags + ") = "))
         << documents[1];
   }
 }

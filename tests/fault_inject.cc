@@ -29,6 +29,11 @@
 // to it. The library is written for one thread, like the command. It is
 // written here rather than taken from libfiu, which fails calls at random or
 // the first time, but cannot aim at the k-th read of one path.
+// The library defines open and open64 (and openat, openat64) itself, one
+// symbol each; the headers' large-file support would rename the first of each
+// pair to the second, so it is off here. Which of the two a command calls
+// depends on how the command was built: both are intercepted.
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>

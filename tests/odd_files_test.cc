@@ -181,17 +181,30 @@ TEST_F(OddFilesTest, AnUnreadableDocumentIsPermissionDenied) {
   }
 }
 
+// A sparse file of `size` bytes at `path`, holes but for the pieces given by
+// their offsets. Offsets and sizes are 64-bit whatever off_t is in this build.
+struct Piece {
+  off64_t at;
+  std::string bytes;
+};
+bool makeSparse(const std::string& path, off64_t size, const std::vector<Piece>& pieces) {
+  const int fd = open64(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool made = ftruncate64(fd, size) == 0;
+  for (const Piece& p : pieces) {
+    made = made && pwrite64(fd, p.bytes.data(), p.bytes.size(), p.at) ==
+                       static_cast<ssize_t>(p.bytes.size());
+  }
+  return close(fd) == 0 && made;
+}
+
 // Only the first buffer of the file is read: its memory stays far below the
 // file's size (the figure includes the test's own, which it was forked from).
 TEST_F(OddFilesTest, AHugeSparseFileWithoutALineFeedIsAnOverLongFirstLine) {
   write("r.md", "## Milestone v0.1: A " DASH " COMPLETE\n");
-  const int fd = open(path("huge.md").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, "| REQ-1 |", 9), 9);
-  const off_t size = off_t{8} << 30;
-  const bool made = ftruncate(fd, size) == 0;
-  close(fd);
-  if (!made) GTEST_SKIP() << "cannot make a sparse file of 8 GiB here";
+  const off64_t size = off64_t{8} << 30;
+  if (!makeSparse(path("huge.md"), size, {{0, "| REQ-1 |"}}))
+    GTEST_SKIP() << "cannot make a sparse file of 8 GiB here";
   const std::string tooLong = "line 1 is too long (more than 1048575 bytes)\n";
   Outcome o = run({"huge.md"});
   EXPECT_EQ(o.status, 2);
@@ -201,6 +214,27 @@ TEST_F(OddFilesTest, AHugeSparseFileWithoutALineFeedIsAnOverLongFirstLine) {
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "plumbline: parse requirements \"huge.md\": " + tooLong);
   EXPECT_LT(o.maxRssKiB, 256 * 1024);
+}
+
+// A table past 2 GiB, which a 32-bit off_t cannot describe, is read to its
+// end: lines of a million bytes (holes, then a line feed) up to beyond 2^31,
+// then the row that drifts. (The test above opens such files as either
+// document.)
+TEST_F(OddFilesTest, ATableOfMoreThan2GiBIsReadToItsEnd) {
+  write("r.md", "## Milestone v0.1: A " DASH " COMPLETE\n## Milestone v0.2: B " DASH " COMPLETE\n");
+  constexpr off64_t kLine = 1000000;
+  constexpr off64_t kEnd = ((off64_t{1} << 31) / kLine + 1) * kLine;
+  const std::string last = "| REQ-2 | B | v0.2 | Pending |\n";
+  std::vector<Piece> pieces = {{0, "| REQ-1 | A | v0.1 | Complete |\n"}, {kEnd, last}};
+  for (off64_t lf = kLine - 1; lf < kEnd; lf += kLine) pieces.push_back({lf, "\n"});
+  if (!makeSparse(path("table.md"), kEnd + static_cast<off64_t>(last.size()), pieces))
+    GTEST_SKIP() << "cannot make a sparse file of 2 GiB here";
+  Outcome o = run({"r.md", "table.md"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "requirements drift detected (1):\n"
+            "  REQ-2: status=Pending, expected=Complete (direction=forward)\n");
 }
 
 }  // namespace

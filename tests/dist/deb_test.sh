@@ -5,7 +5,8 @@
 # lintian override; whose changelog's latest entry is that version; whose
 # copyright file names the licences of the libraries linked into the binary;
 # whose binary runs; whose Architecture and file name are those of the
-# binary's machine; and whose Depends names the package of every shared
+# binary's machine, in dpkg's names (amd64, arm64, i386, armhf, s390x,
+# ppc64el, riscv64, ...); and whose Depends names the package of every shared
 # library the binary needs (none when it is statically linked). EMULATOR, in a
 # build for another architecture, runs the binary: its words separated by
 # spaces. Exits with 77 (skipped) where Debian's packaging tools are missing.
@@ -47,12 +48,30 @@ got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline
   fail "the packaged binary printed: $got"
 
 # The architecture is the one the packaged binary is built for, in dpkg's
-# name, in the control file and in the file name alike.
-machine=$(readelf -h "$out/root/usr/bin/plumbline" | sed -n 's/^ *Machine: *//p')
-case $machine in
-  AArch64) arch=arm64 ;;
-  "Advanced Micro Devices X86-64") arch=amd64 ;;
-  *) fail "a binary for $machine, which this test knows no dpkg architecture of" ;;
+# name, in the control file and in the file name alike: told by the ELF
+# header's machine, class (32 or 64 bits), byte order and, for 32-bit Arm,
+# the floating-point ABI.
+header=$(readelf -h "$out/root/usr/bin/plumbline")
+field() { printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"; }
+machine=$(field Machine)
+case $(field Class)/$(field Data | sed 's/.*, *//')/$machine in
+  "ELF64/little endian/Advanced Micro Devices X86-64") arch=amd64 ;;
+  "ELF32/little endian/Advanced Micro Devices X86-64") arch=x32 ;;
+  "ELF64/little endian/AArch64") arch=arm64 ;;
+  "ELF32/little endian/Intel 80386") arch=i386 ;;
+  "ELF32/little endian/ARM")
+    case $(field Flags) in
+      *hard-float*) arch=armhf ;;
+      *) arch=armel ;;
+    esac
+    ;;
+  "ELF64/big endian/IBM S/390") arch=s390x ;;
+  "ELF64/little endian/PowerPC64") arch=ppc64el ;;
+  "ELF64/big endian/PowerPC64") arch=ppc64 ;;
+  "ELF64/little endian/RISC-V") arch=riscv64 ;;
+  "ELF64/little endian/MIPS R3000") arch=mips64el ;;
+  "ELF64/little endian/LoongArch") arch=loong64 ;;
+  *) fail "a binary for $machine ($(field Class), $(field Data)), which this test knows no dpkg architecture of" ;;
 esac
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
   fail "Architecture: $(dpkg-deb -f "$deb" Architecture), for a binary for $machine"
