@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,8 +47,26 @@ TEST(ByteScan, FindsWhatAByteAtATimeFinds) {
         ASSERT_EQ(byteScan::firstPortable(f, e, '|'), naiveFirst(f, e, '|')) << trial;
         ASSERT_EQ(findLastByte(f, e, '|'), naiveLast(f, e, '|')) << trial;
         ASSERT_EQ(byteScan::lastPortable(f, e, '|'), naiveLast(f, e, '|')) << trial;
+        const auto want = static_cast<std::size_t>(std::count(f, e, '|'));
+        ASSERT_EQ(countByte(f, e, '|'), want) << trial;
+        ASSERT_EQ(byteScan::countPortable(f, e, '|'), want) << trial;
       }
     }
+  }
+}
+
+// The vector count adds its byte counters up before they can pass 255, which
+// takes more than 255 steps of 64 bytes to see.
+TEST(ByteScan, CountsEveryMatchOfALongStretch) {
+  for (const std::size_t size :
+       {std::size_t{64 * 255}, std::size_t{64 * 256 + 7}, std::size_t{1} << 20}) {
+    const std::string all(size, '\n');
+    EXPECT_EQ(countByte(all.data(), all.data() + size, '\n'), size);
+    EXPECT_EQ(byteScan::countPortable(all.data(), all.data() + size, '\n'), size);
+    std::string some(size, 'x');
+    for (std::size_t i = 0; i < size; i += 3) some[i] = '\n';
+    EXPECT_EQ(countByte(some.data(), some.data() + size, '\n'), (size + 2) / 3);
+    EXPECT_EQ(byteScan::countPortable(some.data(), some.data() + size, '\n'), (size + 2) / 3);
   }
 }
 

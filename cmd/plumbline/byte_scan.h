@@ -1,5 +1,5 @@
 // Searching a stretch of bytes for one byte value, from the front or from the
-// back, many bytes at a time.
+// back, and counting it, many bytes at a time.
 //
 // Lines and cells are searched so often that a call per search, or a byte at
 // a time, would cost more than the search itself: these are inline, and look
@@ -12,9 +12,11 @@
 #ifndef PLUMBLINE_BYTE_SCAN_H_
 #define PLUMBLINE_BYTE_SCAN_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "byte_words.h"
 
@@ -57,6 +59,19 @@ inline const char* lastPortable(const char* from, const char* end, char byte) {
     if (end[-1] == byte) return end - 1;
   }
   return nullptr;
+}
+
+// The bytes of [from, end) that equal `byte`: those of each eight marked by
+// zeroBytes, the marks summed into the top byte by one multiplication.
+inline std::size_t countPortable(const char* from, const char* end, char byte) {
+  const std::uint64_t pattern = static_cast<unsigned char>(byte) * kEveryByte;
+  std::size_t count = 0;
+  for (; end - from >= 8; from += 8) {
+    const std::uint64_t marks = zeroBytes(loadLowFirst<std::uint64_t>(from) ^ pattern);
+    count += static_cast<std::size_t>((marks >> 7) * kEveryByte >> 56);
+  }
+  for (; from < end; ++from) count += *from == byte;
+  return count;
 }
 
 #if PLUMBLINE_BYTE_SCAN_VECTOR
@@ -113,6 +128,37 @@ inline const char* findLastByte(const char* from, const char* end, char byte) {
   }
 #endif
   return byteScan::lastPortable(from, end, byte);
+}
+
+// How many bytes of [from, end) equal `byte`. With vectors, 64 bytes a step in
+// four independent lanes of sixteen byte counters each (GCC's vector types,
+// SSE2 or NEON), which are added up before any can pass 255.
+inline std::size_t countByte(const char* from, const char* end, char byte) {
+#if PLUMBLINE_BYTE_SCAN_VECTOR
+  using bytes16 = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = 4 * sizeof(bytes16);
+  bytes16 pattern;
+  std::memset(&pattern, byte, sizeof(pattern));
+  std::size_t count = 0;
+  while (static_cast<std::size_t>(end - from) >= kBlock) {
+    const std::size_t blocks =
+        std::min<std::size_t>(static_cast<std::size_t>(end - from) / kBlock, 255);
+    bytes16 lanes[4] = {};
+    for (std::size_t b = 0; b < blocks; ++b, from += kBlock) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        bytes16 block;
+        std::memcpy(&block, from + lane * sizeof(bytes16), sizeof(block));
+        lanes[lane] -= reinterpret_cast<bytes16>(block == pattern);  // a match is all ones
+      }
+    }
+    for (const bytes16& lane : lanes) {
+      for (std::size_t i = 0; i < sizeof(bytes16); ++i) count += lane[i];
+    }
+  }
+  return count + byteScan::countPortable(from, end, byte);
+#else
+  return byteScan::countPortable(from, end, byte);
+#endif
 }
 
 }  // namespace plumbline

@@ -13,36 +13,6 @@ namespace plumbline {
 
 namespace {
 
-// The number of line feeds in the `size` bytes at `data`. std::count compares
-// one byte at a time at -O2; this compares 64 at once with GCC's vector
-// types, which become SSE2 on x86-64 and NEON on ARM, in four independent
-// lanes of sixteen byte counters each.
-std::size_t countLineFeeds(const char* data, std::size_t size) {
-  using bytes16 = unsigned char __attribute__((vector_size(16)));
-  constexpr std::size_t kBlock = 4 * sizeof(bytes16);
-  bytes16 lineFeeds;
-  std::memset(&lineFeeds, '\n', sizeof(lineFeeds));
-  std::size_t count = 0;
-  std::size_t at = 0;
-  while (size - at >= kBlock) {
-    // A byte counter holds at most 255 before the counters are added up.
-    const std::size_t blocks = std::min<std::size_t>((size - at) / kBlock, 255);
-    bytes16 lanes[4] = {};
-    for (std::size_t b = 0; b < blocks; ++b, at += kBlock) {
-      for (std::size_t lane = 0; lane < 4; ++lane) {
-        bytes16 block;
-        std::memcpy(&block, data + at + lane * sizeof(bytes16), sizeof(block));
-        lanes[lane] -= reinterpret_cast<bytes16>(block == lineFeeds);  // a match is all ones
-      }
-    }
-    for (const bytes16& lane : lanes) {
-      for (std::size_t i = 0; i < sizeof(bytes16); ++i) count += lane[i];
-    }
-  }
-  for (; at < size; ++at) count += data[at] == '\n';
-  return count;
-}
-
 // Whether the bytes at `data` begin with `prefix`, which is a byte or two long
 // here: a loop, where std::string_view's comparison calls memcmp.
 bool holdsAt(const char* data, std::string_view prefix) {
@@ -170,7 +140,7 @@ bool LineReader::nextAfterReading(std::string_view& line) {
 }
 
 void LineReader::countLines() {
-  lineNumber_ += countLineFeeds(buffer_ + counted_, begin_ - counted_);
+  lineNumber_ += countByte(buffer_ + counted_, buffer_ + begin_, '\n');
   counted_ = begin_;
 }
 
