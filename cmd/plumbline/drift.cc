@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "digits.h"  // isDigit, the digits of a version word
+#include "digits.h"
 #include "line_reader.h"
 #include "quote.h"
 #include "requirements.h"
@@ -47,13 +47,11 @@ constexpr std::size_t kMaxWordDigits = 15;
 // The word of a version token (v0. and its digits, as nextMilestoneVersion()
 // gives it), or nothing when it has more than kMaxWordDigits digits.
 std::optional<std::uint64_t> versionWord(std::string_view version) {
-  const std::size_t digits = version.size() - kVersionPrefixBytes;
-  if (digits > kMaxWordDigits) return std::nullopt;
-  std::uint64_t word = 0;
-  for (std::size_t i = kVersionPrefixBytes; i < version.size(); ++i) {
-    word = word << 4 | static_cast<std::uint64_t>(version[i] - '0' + 1);
-  }
-  return word;
+  // A token holds v0. and at least one digit: no check of the offset.
+  const std::string_view digits(version.data() + kVersionPrefixBytes,
+                                version.size() - kVersionPrefixBytes);
+  if (digits.size() > kMaxWordDigits) return std::nullopt;
+  return appendKnownDigitNibbles(0, digits);
 }
 
 // Up to this many completed versions are looked through one by one, which for
@@ -124,7 +122,7 @@ struct tableVerdict {
 [[gnu::flatten]] tableVerdict judgeTable(TableReader& table, const completedVersions& completed,
                                          driftReport& drift) {
   tableVerdict verdict;
-  reqRowView row("", "", "");
+  reqRowView row;
   while (table.next(row)) {
     ++verdict.rows;
     if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
@@ -137,19 +135,15 @@ struct tableVerdict {
 
 verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
                     LineReader::buffer& memory) {
-  completedMilestones milestones;
-  {
-    roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
-    if (!roadmap.error.empty()) {
-      return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
-    }
-    milestones = std::move(roadmap.milestones);
+  const roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
+  if (!roadmap.error.empty()) {
+    return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
   }
-  const completedVersions completed(milestones);
+  const completedVersions completed(roadmap.milestones);
   driftReport drift;
   tableVerdict table;
   {
-    TableReader reader(requirementsPath, memory);
+    TableReader reader(requirementsPath, memory);  // closed at the end of the block
     table = judgeTable(reader, completed, drift);
   }
   if (!table.error.empty()) {

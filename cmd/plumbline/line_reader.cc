@@ -127,14 +127,7 @@ bool LineReader::nextAfterReading(std::string_view& line) {
       done_ = true;  // an empty last line does not count
       return false;
     }
-    std::size_t length = stop - begin_;
-    if (length > 0 && data[stop - 1] == '\r') --length;
-    line = std::string_view(data + begin_, length);
-    if (lf != nullptr && counted_ == begin_) {
-      ++lineNumber_;
-      counted_ = stop + 1;
-    }
-    begin_ = lf != nullptr ? stop + 1 : stop;
+    takeLine(stop, lf != nullptr, line);
     return true;
   }
 }

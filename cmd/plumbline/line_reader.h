@@ -23,7 +23,6 @@
 #define PLUMBLINE_LINE_READER_H_
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +83,7 @@ class LineReader {
  private:
   void open(buffer& memory);
   bool nextAfterReading(std::string_view& line);
+  void takeLine(std::size_t stop, bool ended, std::string_view& line);
   bool fill();
   bool fail(std::string message);
   bool tooLong();
@@ -104,26 +104,33 @@ class LineReader {
   std::string error_;
 };
 
-// A line whose line feed is in the buffer is handed out here, which is what
-// nextAfterReading() would do with it; the rest of the work, reading more
-// and the end of the input, is out of line.
-// Lines handed out one by one are counted as they go, which costs less than
-// counting their line feeds again when the buffer is refilled; lines passed
-// over in bulk are counted then.
+// Sets `line` to the unread bytes up to `stop`, where a line feed ends the
+// line (`ended`) or the input does, less one carriage return at its end, and
+// moves past it. Lines handed out one by one are counted as they go, which
+// costs less than counting their line feeds again when the buffer is
+// refilled; lines passed over in bulk are counted then (countLines). Always
+// inlined: in the loop over a table's lines, a call would cost every line.
+[[gnu::always_inline]] inline void LineReader::takeLine(std::size_t stop, bool ended,
+                                                        std::string_view& line) {
+  std::size_t length = stop - begin_;
+  if (length > 0 && buffer_[stop - 1] == '\r') --length;
+  line = std::string_view(buffer_ + begin_, length);
+  const std::size_t next = ended ? stop + 1 : stop;
+  if (ended && counted_ == begin_) {
+    ++lineNumber_;
+    counted_ = next;
+  }
+  begin_ = next;
+}
+
+// A line whose line feed is in the buffer is handed out here; the rest of the
+// work, reading more and the end of the input, is out of line.
 inline bool LineReader::next(std::string_view& line) {
   if (!done_) {
-    const char* const data = buffer_ + begin_;
     const char* const end = buffer_ + end_;
-    const char* const lf = findFirstByte(data, end, '\n');
+    const char* const lf = findFirstByte(buffer_ + begin_, end, '\n');
     if (lf != end) {
-      std::size_t length = static_cast<std::size_t>(lf - data);
-      if (counted_ == begin_) {
-        ++lineNumber_;
-        counted_ = begin_ + length + 1;
-      }
-      begin_ += length + 1;
-      if (length > 0 && data[length - 1] == '\r') --length;
-      line = std::string_view(data, length);
+      takeLine(static_cast<std::size_t>(lf - buffer_), true, line);
       return true;
     }
   }

@@ -35,6 +35,7 @@ struct reqRowView {
   std::string_view phase;
   std::string_view status;
 
+  reqRowView() = default;
   reqRowView(std::string_view id, std::string_view phase, std::string_view status)
       : id(id), phase(phase), status(status) {}
   reqRowView(const reqRow& row) : id(row.id), phase(row.phase), status(row.status) {}

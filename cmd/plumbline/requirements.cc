@@ -74,7 +74,7 @@ std::string normalizeStatus(std::string_view status) {
 }
 
 std::optional<reqRow> matchRequirementRow(std::string_view line) {
-  reqRowView row("", "", "");
+  reqRowView row;
   if (!rowScan::scanRow(line, rowScan::lineFeeds::possible, row)) return std::nullopt;
   return row.toRow();
 }
@@ -87,7 +87,7 @@ requirementsResult parseRequirements(const std::string& path) {
 requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent) {
   TableReader table(path, lent);
   requirementsResult result;
-  reqRowView row("", "", "");
+  reqRowView row;
   while (table.next(row)) result.rows.push_back(row.toRow());
   if (!table.error().empty()) return {{}, table.error()};
   return result;

@@ -13,7 +13,6 @@
 #ifndef PLUMBLINE_REQUIREMENTS_H_
 #define PLUMBLINE_REQUIREMENTS_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
