@@ -253,7 +253,7 @@ def main():
     # on prose and inside each other: REQ-2 on a consistent row, then on
     # another that drifts; REQ-20, which holds REQ-2; req-3, written in
     # lower case, which drifts, and REQ-3, which does not; REQ-5 on two rows
-    # that drift alike.
+    # that drift alike; REQ-6 and REQ-7 with bars and a tab beside them.
     crowded = b"".join(line + b"\r\n" for line in [
         b"# Requirements", b"", b"REQ-2 is the report, req-3 ships it.",         # 1-3
         b"| ID | Requirement | Phase | Status |", b"|----|----|----|----|",       # 4-5
@@ -263,9 +263,11 @@ def main():
         b"| req-3 | Ship a .deb | v0.3 | Complete |",                             # 9
         b"| REQ-3 | Ship a tarball | v0.3 | Pending |",                           # 10
         b"| REQ-5 | Read A | v0.1 | Pending |", b"| REQ-5 | Read B | v0.1 | Pending |",  # 11-12
+        b"|REQ-6|Tight|v0.1|Pending|", b"| REQ-7\t| Tab | v0.1 | Pending |",       # 13-14
     ])
     crowded_errors = [(8, forward, "REQ-2"), (7, forward, "REQ-20"), (11, forward, "REQ-5"),
-                      (12, forward, "REQ-5"), (9, reverse, "req-3")]
+                      (12, forward, "REQ-5"), (13, forward, "REQ-6"), (14, forward, "REQ-7"),
+                      (9, reverse, "req-3")]
     # Thirteen drifting rows, REQ-1 to REQ-13 on lines 3 to 15: the first ten
     # in the report's order, by the identifiers' bytes, are marked.
     head = b"| ID | R | Phase | Status |\n|--|--|--|--|\n"
@@ -292,7 +294,7 @@ def main():
          ["  REQ-2: status=Pending, expected=Complete (direction=forward)"],
          errors(".brindle/REQUIREMENTS.md", (6, forward, "REQ-2"), (7, reverse, "REQ-3"))),
         ("rows-told-apart", {**roadmap, "plans dir/REQUIREMENTS.md": crowded},
-         {"requirements": "plans dir/REQUIREMENTS.md"}, 1, ["requirements drift detected (5):"],
+         {"requirements": "plans dir/REQUIREMENTS.md"}, 1, ["requirements drift detected (7):"],
          errors("plans dir/REQUIREMENTS.md", *crowded_errors)),
         ("path-escaped", {**roadmap, escaped: head + rows[0] + rows[1]}, {"requirements": f"./{escaped}"}, 1,
          ["requirements drift detected (2):"],
