@@ -299,6 +299,10 @@ def main():
         ("path-escaped", {**roadmap, escaped: head + rows[0] + rows[1]}, {"requirements": f"./{escaped}"}, 1,
          ["requirements drift detected (2):"],
          errors("50%25%2C a%3Ab%0D%0Ac/REQS.md", (3, forward, "REQ-1"), (4, forward, "REQ-2"))),
+        # An absolute path inside the repository is marked relative to its top.
+        ("absolute-path", drifting, {"requirements": "{workspace}/.brindle/REQUIREMENTS.md"}, 1,
+         ["requirements drift detected (2):"],
+         errors(".brindle/REQUIREMENTS.md", (6, forward, "REQ-2"), (7, reverse, "REQ-3"))),
         ("more-than-ten", {**roadmap, ".brindle/REQUIREMENTS.md": many}, {}, 1,
          ["requirements drift detected (13):"],
          errors(".brindle/REQUIREMENTS.md", *many_errors)
@@ -345,6 +349,7 @@ def main():
         # RUNNER_TEMP) and runs it.
         for name, documents, inputs, status, lines, commands in source_cases:
             repo = scratch_repository(tmp, name, documents)
+            inputs = {k: v.replace("{workspace}", repo) for k, v in inputs.items()}
             got, output = run_action(action_dir, runner_temp, repo, defaults, steps, inputs)
             if not check(name, repo, got, output, status, lines + [built]):
                 continue
