@@ -16,6 +16,14 @@ action); and the step's script run by bash as the runner runs it. A case
 checks the status, and so whether the job fails, what was written, and the
 job summary.
 
+Taken at a branch, the cases also check the exact workflow commands that
+annotate the outcome, where the runner takes them: each drift line an error
+on its row of the table, for a table with an identifier on a consistent row
+and on drifting rows, one that is a prefix of another, a lower-case one,
+CRLF lines, a line of prose that names identifiers, and paths with a space,
+with a percent sign, a colon, a comma and a line feed; more than ten drifting
+rows give ten errors and a notice; an error outcome gives one error.
+
 Taken at a branch, the action builds plumbline, once in a RUNNER_TEMP those
 cases share. Taken at the release tag, it downloads from a release server on
 127.0.0.1 (GITHUB_SERVER_URL) and checks against the sums the case commits in
@@ -122,11 +130,15 @@ def run_action(action_dir, runner_temp, workspace, defaults, steps, inputs, runn
 
 def scratch_repository(root, name, documents):
     """A directory holding the given files (path to the example project's
-    .brindle/ document that it copies)."""
+    .brindle/ document that it copies, or to the file's bytes)."""
     repo = os.path.join(root, name)
     for path, origin in documents.items():
         os.makedirs(os.path.dirname(os.path.join(repo, path)), exist_ok=True)
-        shutil.copyfile(origin, os.path.join(repo, path))
+        if isinstance(origin, bytes):
+            with open(os.path.join(repo, path), "wb") as f:
+                f.write(origin)
+        else:
+            shutil.copyfile(origin, os.path.join(repo, path))
     if shutil.which("git"):
         subprocess.run(["git", "init", "-q", repo], check=True)
     return repo
@@ -228,25 +240,86 @@ def main():
     odd = "plans dir/$(touch injected) `touch injected`;"
     consistent, drifting = plans("consistent"), plans("drifting")
     built = "plumbline: building it from source: the action was taken at 'main', not at the release tag " + tag
+    forward = "title=plumbline%3A forward drift::{}: status=Pending, expected=Complete (direction=forward)"
+    reverse = ("title=plumbline%3A reverse drift::{}: status=Complete, expected=Pending "
+               "(milestone not COMPLETE in ROADMAP) (direction=reverse)")
+
+    def errors(file, *rows):
+        """The error commands of drift lines (line number, forward or
+        reverse, identifier) on the table at file, its property escaped."""
+        return [f"::error file={file},line={line},{form.format(id_)}" for line, form, id_ in rows]
+
+    # A table with CRLF lines whose identifiers stand on more rows than one,
+    # on prose and inside each other: REQ-2 on a consistent row, then on
+    # another that drifts; REQ-20, which holds REQ-2; req-3, written in
+    # lower case, which drifts, and REQ-3, which does not; REQ-5 on two rows
+    # that drift alike; REQ-6 and REQ-7 with bars and a tab beside them.
+    crowded = b"".join(line + b"\r\n" for line in [
+        b"# Requirements", b"", b"REQ-2 is the report, req-3 ships it.",         # 1-3
+        b"| ID | Requirement | Phase | Status |", b"|----|----|----|----|",       # 4-5
+        b"| REQ-2 | Print a report | v0.2 | Complete |",                          # 6
+        b"| REQ-20 | Print a summary | v0.2 | Pending |",                         # 7
+        b"| REQ-2 | Print it again | v0.2 | Pending |",                           # 8
+        b"| req-3 | Ship a .deb | v0.3 | Complete |",                             # 9
+        b"| REQ-3 | Ship a tarball | v0.3 | Pending |",                           # 10
+        b"| REQ-5 | Read A | v0.1 | Pending |", b"| REQ-5 | Read B | v0.1 | Pending |",  # 11-12
+        b"|REQ-6|Tight|v0.1|Pending|", b"| REQ-7\t| Tab | v0.1 | Pending |",       # 13-14
+    ])
+    crowded_errors = [(8, forward, "REQ-2"), (7, forward, "REQ-20"), (11, forward, "REQ-5"),
+                      (12, forward, "REQ-5"), (13, forward, "REQ-6"), (14, forward, "REQ-7"),
+                      (9, reverse, "req-3")]
+    # Thirteen drifting rows, REQ-1 to REQ-13 on lines 3 to 15: the first ten
+    # in the report's order, by the identifiers' bytes, are marked.
+    head = b"| ID | R | Phase | Status |\n|--|--|--|--|\n"
+    rows = [b"| REQ-%d | R | v0.1 | Pending |\n" % n for n in range(1, 14)]
+    many = head + b"".join(rows)
+    many_errors = [(int(id_[4:]) + 2, forward, id_)
+                   for id_ in sorted(f"REQ-{n}" for n in range(1, 14))[:10]]
+    # A table's path that holds what a property escapes.
+    escaped = "50%, a:b\r\nc/REQS.md"
+    roadmap = {".brindle/ROADMAP.md": drifting[".brindle/ROADMAP.md"]}
     source_cases = [
-        # name, documents, inputs, status, lines of the command's output
-        ("consistent", consistent, {}, 0, ["✓ 4 requirements consistent with roadmap"]),
-        ("drifting", drifting, {}, 1, ["requirements drift detected (2):"]),
+        # name, documents, inputs, status, lines of the command's output,
+        # the workflow commands that annotate the outcome
+        ("consistent", consistent, {}, 0, ["✓ 4 requirements consistent with roadmap"], []),
+        ("drifting", drifting, {}, 1, ["requirements drift detected (2):"],
+         errors(".brindle/REQUIREMENTS.md", (6, forward, "REQ-2"), (7, reverse, "REQ-3"))),
         ("given-paths", {f"{odd}/ROADMAP.md": consistent[".brindle/ROADMAP.md"],
                          f"{odd}/REQS.md": consistent[".brindle/REQUIREMENTS.md"]},
          {"roadmap": f"{odd}/ROADMAP.md", "requirements": f"{odd}/REQS.md"},
-         0, ["✓ 4 requirements consistent with roadmap"]),
+         0, ["✓ 4 requirements consistent with roadmap"], []),
         ("given-paths-drifting", {"docs/roadmap.md": drifting[".brindle/ROADMAP.md"],
                                   ".brindle/REQUIREMENTS.md": drifting[".brindle/REQUIREMENTS.md"]},
          {"roadmap": "docs/roadmap.md"}, 1,
-         ["  REQ-2: status=Pending, expected=Complete (direction=forward)"]),
+         ["  REQ-2: status=Pending, expected=Complete (direction=forward)"],
+         errors(".brindle/REQUIREMENTS.md", (6, forward, "REQ-2"), (7, reverse, "REQ-3"))),
+        ("rows-told-apart", {**roadmap, "plans dir/REQUIREMENTS.md": crowded},
+         {"requirements": "plans dir/REQUIREMENTS.md"}, 1, ["requirements drift detected (7):"],
+         errors("plans dir/REQUIREMENTS.md", *crowded_errors)),
+        ("path-escaped", {**roadmap, escaped: head + rows[0] + rows[1]}, {"requirements": f"./{escaped}"}, 1,
+         ["requirements drift detected (2):"],
+         errors("50%25%2C a%3Ab%0D%0Ac/REQS.md", (3, forward, "REQ-1"), (4, forward, "REQ-2"))),
+        # An absolute path inside the repository is marked relative to its top.
+        ("absolute-path", drifting, {"requirements": "{workspace}/.brindle/REQUIREMENTS.md"}, 1,
+         ["requirements drift detected (2):"],
+         errors(".brindle/REQUIREMENTS.md", (6, forward, "REQ-2"), (7, reverse, "REQ-3"))),
+        ("more-than-ten", {**roadmap, ".brindle/REQUIREMENTS.md": many}, {}, 1,
+         ["requirements drift detected (13):"],
+         errors(".brindle/REQUIREMENTS.md", *many_errors)
+         + ["::notice title=plumbline::3 more requirements drift than are marked on their rows; "
+            "the job summary lists all 13"]),
         ("no-plans", {"README.md": os.path.join(source_dir, "README.md")},
          {}, 2, ['plumbline: parse roadmap ".brindle/ROADMAP.md": open .brindle/ROADMAP.md: '
-                 "no such file or directory"]),
+                 "no such file or directory"],
+         ['::error::plumbline: parse roadmap ".brindle/ROADMAP.md": open .brindle/ROADMAP.md: '
+          "no such file or directory"]),
         # The error line shows the path bare, line feed and all, and so writes
-        # a line the runner would take for a workflow command.
-        ("workflow-command", consistent, {"roadmap": "x\n::error::injected"}, 2,
-         ["::error::injected: no such file or directory"]),
+        # a line the runner would take for a workflow command; its error
+        # command escapes it.
+        ("workflow-command", consistent, {"roadmap": "x%\n::error::injected"}, 2,
+         ["::error::injected: no such file or directory"],
+         ['::error::plumbline: parse roadmap "x%25\\n::error::injected": '
+          "open x%25%0A::error::injected: no such file or directory"]),
     ]
     failures = []
 
@@ -274,13 +347,18 @@ def main():
 
         # Taken at a branch: the action builds plumbline (once, in the shared
         # RUNNER_TEMP) and runs it.
-        for name, documents, inputs, status, lines in source_cases:
+        for name, documents, inputs, status, lines, commands in source_cases:
             repo = scratch_repository(tmp, name, documents)
+            inputs = {k: v.replace("{workspace}", repo) for k, v in inputs.items()}
             got, output = run_action(action_dir, runner_temp, repo, defaults, steps, inputs)
-            if (check(name, repo, got, output, status, lines + [built])
-                    and not commands_stopped(output, lines)):
+            if not check(name, repo, got, output, status, lines + [built]):
+                continue
+            if not commands_stopped(output, lines):
                 failures.append(f"{name}: the command's output is not inside ::stop-commands::"
                                 f"\n{output}")
+            elif annotations(output) != commands:
+                failures.append(f"{name}: the workflow commands are\n" + "\n".join(annotations(output))
+                                + "\nnot\n" + "\n".join(commands))
         if failures:
             raise Failure("\n".join(failures))
 
@@ -391,6 +469,20 @@ def commands_stopped(output, lines):
         elif stopped is not None:
             inside.add(line)
     return all(line in inside for line in lines)
+
+
+def annotations(output):
+    """The annotations' workflow commands (error, warning, notice) that the
+    runner takes: those outside ::stop-commands::."""
+    found, stopped = [], None
+    for line in output.split("\n"):
+        if stopped is None and line.startswith("::stop-commands::"):
+            stopped = line[len("::stop-commands::"):]
+        elif stopped is not None:
+            stopped = None if line == f"::{stopped}::" else stopped
+        elif re.match(r"::(error|warning|notice)[ :]", line):
+            found.append(line)
+    return found
 
 
 def read(path):
