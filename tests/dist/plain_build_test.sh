@@ -27,7 +27,7 @@ tests_off_line() {
 PKG_CONFIG_LIBDIR='' cmake -S "$source_dir" -B "$tmp/no-re2" >"$tmp/no-re2.log" 2>&1 ||
   { cat "$tmp/no-re2.log"; fail "configuring without RE2 failed"; }
 tests_off_line "$tmp/no-re2" "$tmp/no-re2.log"
-[ "$line" = "-- Tests off: they need RE2 (libre2-dev); tools/install-deps build installs what they need" ] ||
+[ "$line" = "-- Tests off: they need RE2 (libre2-dev, found by pkg-config); tools/install-deps build installs what they need" ] ||
   fail "configuring without RE2 said: $line"
 
 CMAKE_BUILD_PARALLEL_LEVEL=${PLUMBLINE_TEST_JOBS:-2} cmake --build "$tmp/no-re2" >"$tmp/build.log" 2>&1 ||
