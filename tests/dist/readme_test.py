@@ -244,7 +244,7 @@ def check_quick_start(source_dir):
         r = subprocess.run(["sh", "-c", script], cwd=clone, env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         out = r.stdout.decode("utf-8", "replace")
-        before, found, after = out.partition(marker + "\n")
+        _, found, after = out.partition(marker + "\n")
         if not found:
             raise Failure(f"the quick start's lines failed (status {r.returncode}):\n{out[-3000:]}")
         if after != shown:
