@@ -4,8 +4,12 @@ BUILD ?= build
 BUILD_ARM64 ?= build-arm64
 BUILD_CROSS ?= build-$(ARCH)
 RELEASE ?= out/release
-# Build jobs: the machine's processors unless given, as in `make JOBS=2`.
+# Build jobs, and tests CTest runs at a time: the machine's processors unless
+# given, as in `make JOBS=2`.
 JOBS ?= $(shell nproc)
+# A tree whose configuring left the tests out (RE2 or GoogleTest missing)
+# fails the test targets rather than passing with nothing run.
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -27,13 +31,13 @@ run: build
 	$(BUILD)/plumbline
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j 4
+	$(CTEST) --test-dir $(BUILD)
 
 # The quick tiers only: the units' tests and the built command as a black
 # box (CTest labels unit and cli; tests/CMakeLists.txt names the tiers).
 check: DEPS = build test
 check: build
-	ctest --test-dir $(BUILD) --output-on-failure -j 4 -L '^(unit|cli)$$'
+	$(CTEST) --test-dir $(BUILD) -L '^(unit|cli)$$'
 
 # The release build and the whole suite cross-built for the Debian
 # architecture ARCH (arm64, armhf, i386, ppc64el, riscv64, s390x) in a tree of
@@ -46,7 +50,7 @@ test-cross:
 	options=$$(tools/cross-setup $(ARCH)) && tools/install-deps build test $(ARCH) && \
 	  cmake -S . -B $(BUILD_CROSS) -DCMAKE_BUILD_TYPE=Release $$options
 	cmake --build $(BUILD_CROSS) -j $(JOBS)
-	ctest --test-dir $(BUILD_CROSS) --output-on-failure -j 4
+	$(CTEST) --test-dir $(BUILD_CROSS)
 
 test-arm64:
 	$(MAKE) test-cross ARCH=arm64 BUILD_CROSS=$(BUILD_ARM64)
@@ -66,10 +70,11 @@ release:
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
+	tools/install-deps build test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPLUMBLINE_SANITIZE=ON -DPLUMBLINE_STATIC=OFF
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j 4
+	$(CTEST) --test-dir build-asan
 
 # Each fuzz harness for 60 seconds (clang only); see fuzz/README.md.
 fuzz-smoke:

@@ -17,6 +17,10 @@ the other columns say what the command must make of it:
                                    the requirement row the line is
   | Row | Why |                    the line is no requirement row
   | Phase | Names |                the milestones a phase names, or "nothing"
+  | As people write it | Why it is skipped | The nearest form that counts |
+                                   each line of the first column is no
+                                   requirement row, and each line of the
+                                   third is exactly one
 
 Each case is run as the command's documents in a scratch directory: a
 heading as the roadmap, with one Pending row for each version on it, so that
@@ -24,7 +28,9 @@ the forward drift shows which it completed; a row as the table, under a
 roadmap that completes none, then each version of its phase alone, then each
 other version on the line alone, so that the identifier, the status and the
 milestones of the phase all show in the outcome; a phase in a row under a roadmap that
-completes one candidate version at a time.
+completes one candidate version at a time; a near miss as the table under a
+roadmap that completes the versions on it, and its nearest form likewise,
+which must then be read as one row, consistent or drifting.
 """
 
 import os
@@ -35,8 +41,9 @@ import tempfile
 
 from scratch_env import raise_any, run
 
+NEAR_MISSES = ("As people write it", "Why it is skipped", "The nearest form that counts")
 KINDS = (("Heading", "Completes"), ("Row", "Identifier", "Phase", "Status"), ("Row", "Why"),
-         ("Phase", "Names"))
+         ("Phase", "Names"), NEAR_MISSES)
 VERSION = re.compile(r"v0\.[0-9]+")
 CODE = re.compile(r"(`+)(.+?)(?<!`)\1(?!`)")
 SUCCESS = "✓ {} requirements consistent with roadmap\n"
@@ -152,6 +159,14 @@ def check_skipped(run_command, row):
     return None
 
 
+def check_one_row(run_command, row):
+    status, out, _ = run_command(completing(VERSION.findall(row)), [row])
+    if (status, out) != (0, SUCCESS.format(1)) and not (
+            status == 1 and re.fullmatch(r"requirements drift detected \(1\):\n  [^\n]*\n", out)):
+        return f"is not one row: status {status}:\n{out}"
+    return None
+
+
 def check_phase(run_command, phase, names):
     # Every version that a careless reading of the phase might name: those
     # of any case or major number, and every shorter run of their digits.
@@ -193,8 +208,19 @@ def main():
                 lines = code_spans(row[0])
                 if not lines:
                     failures.append(f"documents.md:{line_number}: no code span in the first cell")
+                if header == NEAR_MISSES:
+                    counted = code_spans(row[2])
+                    if not counted:
+                        failures.append(f"documents.md:{line_number}: no code span in the third cell")
+                    for line in counted:
+                        checked += 1
+                        problem = check_one_row(run_command, line)
+                        if problem:
+                            failures.append(f"documents.md:{line_number}: {line!r} {problem}")
                 for line in lines:
-                    if header == ("Heading", "Completes"):
+                    if header == NEAR_MISSES:
+                        problem = check_skipped(run_command, line)
+                    elif header == ("Heading", "Completes"):
                         problem = check_heading(run_command, line, versions_of(row[1]))
                     elif header == ("Row", "Identifier", "Phase", "Status"):
                         identifier, phase = code_spans(row[1]), code_spans(row[2])

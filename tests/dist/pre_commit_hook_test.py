@@ -23,7 +23,13 @@ through the hook that pre-commit installed:
 4. the next commit of .brindle/, with no compiler or build tool on PATH,
    passes on that build, and the build is left as it was;
 5. a commit that makes the plans drift is refused with the drift report;
-6. so is the same commit with the stand-in on PATH.
+6. so is the same commit with the stand-in on PATH;
+7. in a third project, whose configuration gives the hook `args:` (two paths
+   in a directory whose name holds a space) and `files:` for them, a
+   consistent pair there is committed while the project has no .brindle/ at
+   all;
+8. and a drifting pair there is refused, while a consistent .brindle/
+   committed beside it would let the commit through.
 
 Exits with 77 (skipped) where pre-commit or git is missing.
 """
@@ -86,14 +92,14 @@ def main():
         git("clone", "-q", "--no-checkout", source_dir, hooks, cwd=tmp)
         git("checkout", "-q", "-B", "under-test", commit, cwd=hooks)
 
-        def new_project(name):
+        def new_project(name, options=""):
             project = os.path.join(tmp, name)
             os.makedirs(project)
             git("init", "-q", cwd=project, env=env("all"))
             with open(os.path.join(project, ".pre-commit-config.yaml"), "w",
                       encoding="utf-8") as f:
                 f.write(f"repos:\n  - repo: {hooks}\n    rev: {commit}\n"
-                        "    hooks:\n      - id: plumbline-build\n")
+                        "    hooks:\n      - id: plumbline-build\n" + options)
             r = subprocess.run(["pre-commit", "install"], cwd=project, env=env("all"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
@@ -103,12 +109,12 @@ def main():
 
         project, other = new_project("project"), new_project("other")
 
-        def put(example, extra="", project=project):
-            os.makedirs(os.path.join(project, ".brindle"), exist_ok=True)
+        def put(example, extra="", project=project, where=".brindle"):
+            os.makedirs(os.path.join(project, where), exist_ok=True)
             for doc in ("ROADMAP.md", "REQUIREMENTS.md"):
                 with open(os.path.join(examples, example, ".brindle", doc), encoding="utf-8") as f:
                     text = f.read()
-                with open(os.path.join(project, ".brindle", doc), "w", encoding="utf-8") as f:
+                with open(os.path.join(project, where, doc), "w", encoding="utf-8") as f:
                     f.write(text + (extra if doc == "ROADMAP.md" else ""))
 
         def head(path, project):
@@ -203,6 +209,23 @@ def main():
         made, out = commit_all("stand-in", "drift, with another plumbline on PATH")
         expect("6 on PATH", made, out, False, ["requirements drift detected (2):"],
                [stand_in_ran, building])
+
+        # 7. Documents outside .brindle/, named by args: and matched by files:.
+        plans = "plans and notes"
+        elsewhere = new_project("elsewhere", f"""\
+        args: ["{plans}/ROADMAP.md", "{plans}/REQUIREMENTS.md"]
+        files: ^plans and notes/
+""")
+        put("consistent", project=elsewhere, where=plans)
+        made, out = commit_all("no-compilers", "plans elsewhere", (elsewhere,))
+        expect("7 args, consistent", made, out, True,
+               ["✓ 4 requirements consistent with roadmap"], [building])
+
+        # 8. Drift there, beside a consistent .brindle/.
+        put("drifting", project=elsewhere, where=plans)
+        put("consistent", project=elsewhere)
+        made, out = commit_all("no-compilers", "drift elsewhere", (elsewhere,))
+        expect("8 args, drift", made, out, False, ["requirements drift detected (2):"])
 
         if failures:
             raise Failure("\n".join(failures))

@@ -4,6 +4,7 @@
 Usage:
   readme_test.py examples SOURCE_DIR BINARY [EMULATOR]
   readme_test.py hook SOURCE_DIR BINARY [EMULATOR]
+  readme_test.py quick-start SOURCE_DIR
 
 EMULATOR, in a build for another architecture, is the program that runs its
 binaries with its options, as words separated by spaces; BINARY is started
@@ -18,11 +19,20 @@ A checked block of README.md is a fenced code block right after a marker line
                    the exact lines it writes (standard output and standard
                    error together, since it writes to only one of them), and
                    "$ echo $?" followed by the exit status of the last run;
-  pre-commit hook  the block is a git pre-commit hook.
+  pre-commit hook  the block is a git pre-commit hook;
+  quick start      the block is the lines a newcomer types first, at the top
+                   of a clone.
 
 `examples` checks every file and session block, and that the sessions show
 all three exit statuses 0, 1 and 2. `hook` installs the hook in a scratch
 repository and commits through it; it exits with 77 (skipped) without git.
+`quick-start` does what a newcomer does: in a fresh clone of the commit under
+test (commit_under_test.sh) and a fresh shell (sh, with a HOME of its own and
+no plumbline on PATH), it runs the quick start's lines as they stand, each of
+which must succeed, and then, in the same shell, the commands of the first
+session as they stand; what they write must be the session's lines. The
+build runs PLUMBLINE_TEST_JOBS jobs (JOBS, 2 by default). It exits with 77
+(skipped) without git.
 """
 
 import os
@@ -32,6 +42,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from scratch_env import path_of_links
 
 MARKER = re.compile(r"^<!-- checked: (.+?) -->$")
 FENCE = re.compile(r"^(```+|~~~+)")
@@ -128,8 +140,8 @@ def check_examples(source_dir, command):
             check_file(source_dir, where, kind[len("file "):], block)
         elif kind == "session":
             statuses.update(run_session(source_dir, command, where, block))
-        elif kind == "pre-commit hook":
-            continue  # the hook check runs it
+        elif kind in ("pre-commit hook", "quick start"):
+            continue  # the hook and quick start checks run them
         else:
             raise Failure(f"README.md:{where}: unknown kind of checked block: {kind}")
         checked += 1
@@ -199,7 +211,56 @@ def check_hook(source_dir, command):
     print("the README's pre-commit hook refuses drifting plans and lets the rest through")
 
 
+def check_quick_start(source_dir):
+    source_dir = os.path.abspath(source_dir)
+    if shutil.which("git") is None:
+        print("SKIP: git is not installed")
+        sys.exit(77)
+    blocks = list(checked_blocks(os.path.join(source_dir, "README.md")))
+    starts = [(where, b) for where, kind, b in blocks if kind == "quick start"]
+    sessions = [(where, b) for where, kind, b in blocks if kind == "session"]
+    if len(starts) != 1 or not sessions or sessions[0][0] < starts[0][0]:
+        raise Failure("README.md needs one checked quick start, and a checked session after it")
+    (_, start), (where, session) = starts[0], sessions[0]
+    commands = [line[2:] for line in session if line.startswith("$ ")]
+    shown = "".join(line + "\n" for line in session if not line.startswith("$ "))
+    commit = subprocess.run(
+        ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "commit_under_test.sh"),
+         source_dir], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE
+    ).stdout.decode().strip()
+    with tempfile.TemporaryDirectory() as tmp:
+        clone, home = os.path.join(tmp, "plumbline"), os.path.join(tmp, "home")
+        os.mkdir(home)
+        git(tmp, "clone", "-q", "--no-checkout", source_dir, clone)
+        git(clone, "checkout", "-q", "-B", "under-test", commit)
+        marker = "--- the quick start is done ---"
+        # Each quick start line must succeed (set -e); the session's commands
+        # may fail, as the ones that show status 1 or 2 do.
+        script = "set -e\n" + "".join(line + "\n" for line in start) + \
+            f"set +e\necho '{marker}'\n" + "".join(c + "\n" for c in commands)
+        env = {"PATH": path_of_links(os.path.join(tmp, "path")), "HOME": home,
+               "LANG": "C.UTF-8", "TERM": "dumb",
+               "JOBS": os.environ.get("PLUMBLINE_TEST_JOBS", "2")}
+        r = subprocess.run(["sh", "-c", script], cwd=clone, env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = r.stdout.decode("utf-8", "replace")
+        _, found, after = out.partition(marker + "\n")
+        if not found:
+            raise Failure(f"the quick start's lines failed (status {r.returncode}):\n{out[-3000:]}")
+        if after != shown:
+            raise Failure(f"README.md:{where}: after the quick start, the first session "
+                          f"printed\n{after}but the README shows\n{shown}")
+    print("the quick start's lines, and after them the first session, run as the README shows")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "quick-start":
+        try:
+            check_quick_start(sys.argv[2])
+        except Failure as e:
+            print(f"FAIL: {e}")
+            sys.exit(1)
+        return
     if len(sys.argv) not in (4, 5) or sys.argv[1] not in ("examples", "hook"):
         sys.exit(__doc__)
     what, source_dir, binary = sys.argv[1:4]
