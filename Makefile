@@ -6,6 +6,9 @@ BUILD_CROSS ?= build-$(ARCH)
 RELEASE ?= out/release
 # Build jobs: the machine's processors unless given, as in `make JOBS=2`.
 JOBS ?= $(shell nproc)
+# Compiler warnings as errors in the native build when ON, as CI builds it:
+# `make WERROR=ON test`.
+WERROR ?= OFF
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -19,7 +22,7 @@ all: build
 
 build:
 	tools/install-deps $(DEPS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPLUMBLINE_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The command on the repository's own planning documents in .brindle/.
