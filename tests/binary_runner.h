@@ -1,12 +1,15 @@
 // Runs a built command in a scratch directory and captures its exit status and
 // the exact bytes it writes, for the black-box tests. The command's standard
 // input is /dev/null; its environment is the test's own unless told otherwise.
-// In a build for another architecture it runs under the build's emulator.
+// In a build for another architecture it runs under the build's emulator. A
+// command that outlives its time limit is killed, with all it started, and
+// fails the test.
 #ifndef PLUMBLINE_TESTS_BINARY_RUNNER_H_
 #define PLUMBLINE_TESTS_BINARY_RUNNER_H_
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_dir.h"
@@ -25,9 +31,10 @@
 #define DASH "\xe2\x80\x94"
 
 struct Outcome {
-  int status = -1;     // the exit status, or -1 when killed
-  int signal = 0;      // the signal that killed it
-  long maxRssKiB = 0;  // the most memory it held at once
+  int status = -1;             // the exit status, or -1 when killed
+  int signal = 0;              // the signal that killed it
+  bool killedAtLimit = false;  // it outlived its time limit
+  long maxRssKiB = 0;          // the most memory it held at once
   std::string out, err;
 };
 
@@ -46,6 +53,9 @@ struct Invocation {
   bool emptyEnvironment = false;     // start from no variables rather than the test's own
   std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the above
   int user = -1;                     // when >= 0, run as this user id and group id
+  // How long it may run, emulated or traced, before it is killed: far longer
+  // than any run of the tests takes.
+  std::chrono::seconds limit{30};
 };
 
 inline std::string slurp(const std::string& path) {
@@ -144,6 +154,31 @@ inline Launch launchFor(const Invocation& r, const std::string& binary) {
   return l;
 }
 
+// The time left until `deadline` in milliseconds, 0 once it has passed.
+inline int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits for the child `pid` until `deadline`, looking at it after ever longer
+// naps, from 50 microseconds to 10 milliseconds: a short run is seen to end
+// within about its own time. A signal would tell sooner, but SIGCHLD may be
+// taken by another thread of the test (a FIFO's writer) and lost. Whether it
+// ended in time.
+inline bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatus,
+                      struct rusage& usage) {
+  std::chrono::microseconds nap{50};
+  for (;;) {
+    const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+    if (done == pid || (done < 0 && errno != EINTR)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
+    nap = std::min<std::chrono::microseconds>(nap * 2, std::chrono::milliseconds(10));
+  }
+}
+
 // Runs the command in `dir`; its standard output and standard error go to
 // files there that are read back and removed.
 inline Outcome runBinary(const std::string& dir, const Invocation& r) {
@@ -166,8 +201,12 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   for (std::string& e : launch.envp) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const auto deadline = std::chrono::steady_clock::now() + r.limit;
   pid_t pid = fork();
   if (pid == 0) {
+    // A group of its own, so that the emulator or tracer and all they start
+    // are killed together.
+    setpgid(0, 0);
     if (chdir(dir.c_str()) != 0) _exit(99);
     if (r.sigpipe == Sigpipe::kIgnored) signal(SIGPIPE, SIG_IGN);
     if (r.sigpipe == Sigpipe::kBlocked) {
@@ -200,11 +239,22 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   }
   if (outPipe >= 0) close(outPipe);
   if (errPipe >= 0) close(errPipe);
+  // The parent sets the group too, so that it is there before the kill,
+  // however soon that comes.
+  setpgid(pid, pid);
+  bool inTime = true;
   std::string readFromPipe;
   if (errReader[0] >= 0) {
     close(errReader[1]);
     char bytes[4096];
     while (readFromPipe.size() < r.errPipeClosedAfter) {
+      struct pollfd ready = {errReader[0], POLLIN, 0};
+      const int polled = poll(&ready, 1, millisecondsUntil(deadline));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        inTime = false;
+        break;
+      }
       const ssize_t n = read(errReader[0], bytes,
                              std::min(sizeof(bytes), r.errPipeClosedAfter - readFromPipe.size()));
       if (n <= 0) break;
@@ -214,8 +264,18 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   }
   int wstatus = 0;
   struct rusage usage {};
-  wait4(pid, &wstatus, 0, &usage);
+  if (inTime) inTime = waitUntil(pid, deadline, wstatus, usage);
+  if (!inTime) {
+    kill(-pid, SIGKILL);
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    std::string command;
+    for (const std::string& w : launch.argv) command += " " + w;
+    ADD_FAILURE() << "the command outlived its limit of " << r.limit.count()
+                  << " s and was killed:" << command;
+  }
   Outcome o;
+  o.killedAtLimit = !inTime;
   o.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
