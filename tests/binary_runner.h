@@ -53,9 +53,11 @@ struct Invocation {
   bool emptyEnvironment = false;     // start from no variables rather than the test's own
   std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the above
   int user = -1;                     // when >= 0, run as this user id and group id
-  // How long it may run, emulated or traced, before it is killed: far longer
-  // than any run of the tests takes.
-  std::chrono::seconds limit{30};
+  // How long it may run before it is killed: far longer than the slowest run
+  // of the tests takes under the slowest emulator (a table of 2 GiB), and
+  // less than a test's own limit of 120 s, so that it is the runner that says
+  // which command hung.
+  std::chrono::seconds limit{90};
 };
 
 inline std::string slurp(const std::string& path) {
