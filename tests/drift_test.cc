@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -174,16 +175,16 @@ TEST_F(VerifyTest, FindsEachOfManyCompletedVersionsAndNoOther) {
     std::string tableText;
     Strings want;
     for (std::size_t i = 0; i < named.size(); ++i) {
-      const std::string id =
-          "REQ-" + std::string(4 - std::to_string(i).size(), '0') + std::to_string(i);
+      char number[24];
+      std::snprintf(number, sizeof number, "%05zu", i);
+      const std::string id = std::string("REQ-") + number;
       const auto& [version, isCompleted] = named[i];
       tableText +=
           "| " + id + " | A | " + version + " | " + (isCompleted ? "Pending" : "Complete") + " |\n";
-      want.push_back(isCompleted
-                         ? "  " + id + ": status=Pending, expected=Complete (direction=forward)"
-                         : "  " + id +
-                               ": status=Complete, expected=Pending (milestone not "
-                               "COMPLETE in ROADMAP) (direction=reverse)");
+      want.push_back("  " + id +
+                     (isCompleted ? ": status=Pending, expected=Complete (direction=forward)"
+                                  : ": status=Complete, expected=Pending (milestone not COMPLETE "
+                                    "in ROADMAP) (direction=reverse)"));
     }
     const verifyResult got = verify(roadmap(roadmapText), table(tableText));
     EXPECT_EQ(got.error, "");
