@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,21 +164,35 @@ inline int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Waits for the child `pid` until `deadline`, looking at it after ever longer
-// naps, from 50 microseconds to 10 milliseconds: a short run is seen to end
-// within about its own time. A signal would tell sooner, but SIGCHLD may be
-// taken by another thread of the test (a FIFO's writer) and lost. Whether it
-// ended in time.
+// Waits for the child `pid` until `deadline`; whether it ended in time. The
+// kernel says when it ends through a descriptor of the process (pidfd_open),
+// which poll() waits on with the time left. Where the kernel or the emulator
+// has none, it is looked at after ever longer naps instead. SIGCHLD would
+// not serve: another thread of the test (a FIFO's writer) may take it.
 inline bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatus,
                       struct rusage& usage) {
-  std::chrono::microseconds nap{50};
+#ifdef SYS_pidfd_open
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process >= 0) {
+    struct pollfd ended = {process, POLLIN, 0};
+    int polled;
+    while ((polled = poll(&ended, 1, millisecondsUntil(deadline))) < 0 && errno == EINTR) {
+    }
+    close(process);
+    if (polled == 0) return false;
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+#endif
+  std::chrono::microseconds nap{20};
   for (;;) {
     const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
-    nap = std::min<std::chrono::microseconds>(nap * 2, std::chrono::milliseconds(10));
+    nap = std::min<std::chrono::microseconds>(nap * 3 / 2, std::chrono::milliseconds(5));
   }
 }
 
