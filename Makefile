@@ -10,6 +10,9 @@ JOBS ?= $(shell nproc)
 # A tree whose configuring left the tests out (RE2 or GoogleTest missing)
 # fails the test targets rather than passing with nothing run.
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+# Compiler warnings as errors in the native build when ON, as CI builds it:
+# `make WERROR=ON test`.
+WERROR ?= OFF
 
 # The package groups tools/install-deps installs before configuring: what the
 # build needs, and for `make test` what the tests need too (a per-target
@@ -23,7 +26,7 @@ all: build
 
 build:
 	tools/install-deps $(DEPS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPLUMBLINE_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The command on the repository's own planning documents in .brindle/.

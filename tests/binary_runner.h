@@ -1,23 +1,30 @@
 // Runs a built command in a scratch directory and captures its exit status and
 // the exact bytes it writes, for the black-box tests. The command's standard
 // input is /dev/null; its environment is the test's own unless told otherwise.
-// In a build for another architecture it runs under the build's emulator.
+// In a build for another architecture it runs under the build's emulator. A
+// command that outlives its time limit is killed, with all it started, and
+// fails the test.
 #ifndef PLUMBLINE_TESTS_BINARY_RUNNER_H_
 #define PLUMBLINE_TESTS_BINARY_RUNNER_H_
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_dir.h"
@@ -25,9 +32,10 @@
 #define DASH "\xe2\x80\x94"
 
 struct Outcome {
-  int status = -1;     // the exit status, or -1 when killed
-  int signal = 0;      // the signal that killed it
-  long maxRssKiB = 0;  // the most memory it held at once
+  int status = -1;             // the exit status, or -1 when killed
+  int signal = 0;              // the signal that killed it
+  bool killedAtLimit = false;  // it outlived its time limit
+  long maxRssKiB = 0;          // the most memory it held at once
   std::string out, err;
 };
 
@@ -46,6 +54,11 @@ struct Invocation {
   bool emptyEnvironment = false;     // start from no variables rather than the test's own
   std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the above
   int user = -1;                     // when >= 0, run as this user id and group id
+  // How long it may run before it is killed: far longer than the slowest run
+  // of the tests takes under the slowest emulator (a table of 2 GiB), and
+  // less than a test's own limit of 120 s, so that it is the runner that says
+  // which command hung.
+  std::chrono::seconds limit{90};
 };
 
 inline std::string slurp(const std::string& path) {
@@ -144,6 +157,45 @@ inline Launch launchFor(const Invocation& r, const std::string& binary) {
   return l;
 }
 
+// The time left until `deadline` in milliseconds, 0 once it has passed.
+inline int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits for the child `pid` until `deadline`; whether it ended in time. The
+// kernel says when it ends through a descriptor of the process (pidfd_open),
+// which poll() waits on with the time left. Where the kernel or the emulator
+// has none, it is looked at after ever longer naps instead. SIGCHLD would
+// not serve: another thread of the test (a FIFO's writer) may take it.
+inline bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatus,
+                      struct rusage& usage) {
+#ifdef SYS_pidfd_open
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process >= 0) {
+    struct pollfd ended = {process, POLLIN, 0};
+    int polled;
+    while ((polled = poll(&ended, 1, millisecondsUntil(deadline))) < 0 && errno == EINTR) {
+    }
+    close(process);
+    if (polled == 0) return false;
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+#endif
+  std::chrono::microseconds nap{20};
+  for (;;) {
+    const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+    if (done == pid || (done < 0 && errno != EINTR)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
+    nap = std::min<std::chrono::microseconds>(nap * 3 / 2, std::chrono::milliseconds(5));
+  }
+}
+
 // Runs the command in `dir`; its standard output and standard error go to
 // files there that are read back and removed.
 inline Outcome runBinary(const std::string& dir, const Invocation& r) {
@@ -166,8 +218,12 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   for (std::string& e : launch.envp) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const auto deadline = std::chrono::steady_clock::now() + r.limit;
   pid_t pid = fork();
   if (pid == 0) {
+    // A group of its own, so that the emulator or tracer and all they start
+    // are killed together.
+    setpgid(0, 0);
     if (chdir(dir.c_str()) != 0) _exit(99);
     if (r.sigpipe == Sigpipe::kIgnored) signal(SIGPIPE, SIG_IGN);
     if (r.sigpipe == Sigpipe::kBlocked) {
@@ -200,11 +256,22 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   }
   if (outPipe >= 0) close(outPipe);
   if (errPipe >= 0) close(errPipe);
+  // The parent sets the group too, so that it is there before the kill,
+  // however soon that comes.
+  setpgid(pid, pid);
+  bool inTime = true;
   std::string readFromPipe;
   if (errReader[0] >= 0) {
     close(errReader[1]);
     char bytes[4096];
     while (readFromPipe.size() < r.errPipeClosedAfter) {
+      struct pollfd ready = {errReader[0], POLLIN, 0};
+      const int polled = poll(&ready, 1, millisecondsUntil(deadline));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        inTime = false;
+        break;
+      }
       const ssize_t n = read(errReader[0], bytes,
                              std::min(sizeof(bytes), r.errPipeClosedAfter - readFromPipe.size()));
       if (n <= 0) break;
@@ -214,8 +281,18 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   }
   int wstatus = 0;
   struct rusage usage {};
-  wait4(pid, &wstatus, 0, &usage);
+  if (inTime) inTime = waitUntil(pid, deadline, wstatus, usage);
+  if (!inTime) {
+    kill(-pid, SIGKILL);
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    std::string command;
+    for (const std::string& w : launch.argv) command += " " + w;
+    ADD_FAILURE() << "the command outlived its limit of " << r.limit.count()
+                  << " s and was killed:" << command;
+  }
   Outcome o;
+  o.killedAtLimit = !inTime;
   o.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);

@@ -1,7 +1,9 @@
 // Runs the built command in a scratch directory and checks its exit status and
 // the exact bytes it writes.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -258,6 +260,23 @@ TEST_F(CliTest, APipeClosedInTheMiddleOfALongReportKillsBySigpipe) {
     EXPECT_EQ(o.signal, SIGPIPE);
     EXPECT_EQ(o.status, -1);
     EXPECT_TRUE(o.err == want.substr(0, 200000));
+  }
+}
+
+// A command that hangs, here opening a FIFO that nothing will write to, is
+// killed at its time limit, with the test failed and told so, whether the
+// runner waits for it to end or reads a pipe it never writes to.
+TEST_F(CliTest, ACommandThatOutlivesItsLimitIsKilledAndFailsTheTest) {
+  ASSERT_EQ(mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+  for (const std::size_t readFromPipe : {std::size_t{0}, std::size_t{100}}) {
+    Invocation r;
+    r.args = {"fifo"};
+    r.limit = std::chrono::seconds(1);
+    r.errPipeClosedAfter = readFromPipe;
+    Outcome o;
+    EXPECT_NONFATAL_FAILURE(o = runWith(r), "the command outlived its limit of 1 s and was killed");
+    EXPECT_TRUE(o.killedAtLimit);
+    EXPECT_EQ(o.signal, SIGKILL);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,9 @@ TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
 
 TEST(JudgeRow, AppliesTheDriftRules) {
   // Versions of 15 digits and fewer are looked up as words, longer ones as
-  // text; the roadmap may also give a version that no phase token can equal.
+  // text, and a longer one is never taken for a completed one that its first
+  // or its last digits make; the roadmap may also give a version that no
+  // phase token can equal.
   const completedMilestones completed = {
       "v0.1", "v0.3", "v0.123456789012345", "v0.1234567890123456", "v0.7x", "w0.5"};
   struct Case {
@@ -91,6 +95,9 @@ TEST(JudgeRow, AppliesTheDriftRules) {
       {"v0.1234567890123456", "Pending", "forward"},
       {"v0.123456789012345 v0.1234567890123456", "Complete", ""},
       {"v0.12345678901234567", "Complete", "reverse"},
+      {"v0.91234567890123456", "Complete", "reverse"},
+      {"v0.98761234567890123456", "Complete", "reverse"},
+      {"v0.9123456789012345", "Complete", "reverse"},
       {"v0.0123456789012345", "Complete", "reverse"},
       {"v0.7x", "Complete", "reverse"},
       {"v0.5", "Complete", "reverse"},
@@ -126,11 +133,76 @@ TEST_F(VerifyTest, JudgesEveryRowAndCountsTheConsistentOnes) {
                      "  req-3: status=Pending, expected=Complete (direction=forward)"}));
 }
 
+// More completed milestones than are looked through one by one: each is
+// found, the first and the last of them too, and no version next to one of
+// them is: with a digit more at either end, one fewer, or the last one
+// changed. Versions of up to 15 digits are looked up as words, longer ones as
+// text.
+TEST_F(VerifyTest, FindsEachOfManyCompletedVersionsAndNoOther) {
+  std::mt19937 random(28);
+  auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (const std::size_t count : {9, 10, 33, 200}) {
+    std::set<std::string> completed = {"v0.0", "v0.999999999999999"};
+    while (completed.size() < count) {
+      std::string version = "v0.";
+      for (std::size_t n = below(18) + 1; n > 0; --n) version += static_cast<char>('0' + below(10));
+      completed.insert(version);
+    }
+    std::set<std::string> others;
+    for (const std::string& version : completed) {
+      const std::string digits = version.substr(3);
+      std::string changed = digits;
+      changed.back() = static_cast<char>('0' + (changed.back() - '0' + 1) % 10);
+      for (const std::string& near :
+           {digits + "0", "9" + digits, changed, digits.substr(0, digits.size() - 1)}) {
+        if (!near.empty() && !completed.contains("v0." + near)) others.insert("v0." + near);
+      }
+    }
+    // Each completed version named by a Pending row, each other by a Complete
+    // one, in a shuffled order; the identifiers sort as the rows stand.
+    std::vector<std::pair<std::string, bool>> named;
+    for (const std::string& v : completed) named.emplace_back(v, true);
+    for (const std::string& v : others) named.emplace_back(v, false);
+    std::shuffle(named.begin(), named.end(), random);
+    std::vector<std::string> headings(completed.begin(), completed.end());
+    std::shuffle(headings.begin(), headings.end(), random);
+    std::string roadmapText;
+    for (const std::string& v : headings) {
+      roadmapText += "## Milestone " + v + ": M \xe2\x80\x94 COMPLETE\n";
+    }
+    std::string tableText;
+    Strings want;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      char number[24];
+      std::snprintf(number, sizeof number, "%05zu", i);
+      const std::string id = std::string("REQ-") + number;
+      const auto& [version, isCompleted] = named[i];
+      tableText +=
+          "| " + id + " | A | " + version + " | " + (isCompleted ? "Pending" : "Complete") + " |\n";
+      want.push_back("  " + id +
+                     (isCompleted ? ": status=Pending, expected=Complete (direction=forward)"
+                                  : ": status=Complete, expected=Pending (milestone not COMPLETE "
+                                    "in ROADMAP) (direction=reverse)"));
+    }
+    const verifyResult got = verify(roadmap(roadmapText), table(tableText));
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.consistent, 0u);
+    EXPECT_EQ(linesOf(got.drift), want) << count << " completed";
+  }
+}
+
+// The roadmap's error stands alone, whatever the table: one that is missing
+// too is never reported (that it is never opened, fault_test sees).
 TEST_F(VerifyTest, PutsEachErrorInItsDocumentsContext) {
   const std::string ok = table("| REQ-1 | A | v0.1 | Pending |\n");
   const std::string bad = dir_.path() + "/a\"b\nc";
-  EXPECT_EQ(verify(bad, ok).error, "parse roadmap \"" + dir_.path() + "/a\\\"b\\nc\": open " + bad +
-                                       ": no such file or directory");
+  for (const std::string& requirements : {ok, dir_.path() + "/nada.md"}) {
+    EXPECT_EQ(verify(bad, requirements).error, "parse roadmap \"" + dir_.path() +
+                                                   "/a\\\"b\\nc\": open " + bad +
+                                                   ": no such file or directory");
+  }
   const std::string road = roadmap("");
   EXPECT_EQ(verify(road, dir_.path()).error,
             "parse requirements \"" + dir_.path() + "\": read " + dir_.path() + ": is a directory");
@@ -139,14 +211,6 @@ TEST_F(VerifyTest, PutsEachErrorInItsDocumentsContext) {
   const std::string tooLong = dir_.write("long.md", std::string(1 << 20, 'x'));
   EXPECT_EQ(verify(tooLong, ok).error,
             "parse roadmap \"" + tooLong + "\": line 1 is too long (more than 1048575 bytes)");
-}
-
-TEST_F(VerifyTest, NeverOpensTheTableWhenTheRoadmapFails) {
-  // Both are missing: only the roadmap's error is given.
-  verifyResult got = verify(dir_.path() + "/nope.md", dir_.path() + "/nada.md");
-  EXPECT_EQ(got.error, "parse roadmap \"" + dir_.path() + "/nope.md\": open " + dir_.path() +
-                           "/nope.md: no such file or directory");
-  EXPECT_TRUE(got.drift.empty());
 }
 
 }  // namespace

@@ -160,21 +160,30 @@ std::string findStrace() {
   return "";
 }
 
-// One traced system call, "name(arguments) = result", without the process id.
+// One traced system call, "name(arguments) = result", without the process id
+// and without the spaces that strace lines the results of short calls up
+// with.
 std::vector<std::string> tracedCalls(const std::string& log) {
   std::vector<std::string> calls;
   std::stringstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t start = line.find_first_not_of("0123456789 ");
-    if (start != std::string::npos) calls.push_back(line.substr(start));
+    if (start == std::string::npos) continue;
+    std::string call = line.substr(start);
+    const std::size_t result = call.rfind(") ");
+    const std::size_t equals = call.find_first_not_of(' ', result + 1);
+    if (result != std::string::npos && equals != std::string::npos && call[equals] == '=') {
+      call.erase(result + 2, equals - result - 2);
+    }
+    calls.push_back(call);
   }
   return calls;
 }
 
 // What the dynamic loader and the C library's start-up do before main: look
 // for a preload list, open the library cache and the shared libraries
-// read-only, look at what they opened, and in a static binary find the
+// read-only, look at what they opened and close it, and in a static binary find the
 // binary's own path (glibc up to 2.36 with readlink, 2.41 with readlinkat),
 // which it keeps for libraries loaded later; the command loads none and never
 // asks for its own path, so that cannot change what it reads or prints.
@@ -182,6 +191,7 @@ bool isStartUp(const std::string& call) {
   if (startsWith(call, "access(\"/etc/ld.so.preload\", R_OK)")) return true;
   if (startsWith(call, "readlink(\"/proc/self/exe\", ")) return true;
   if (startsWith(call, "readlinkat(AT_FDCWD, \"/proc/self/exe\", ")) return true;
+  if (startsWith(call, "close(")) return true;  // what it opened: nothing else is open yet
   if (startsWith(call, "newfstatat(") && call.find(", \"\", ") != std::string::npos &&
       call.find("AT_EMPTY_PATH") != std::string::npos) {
     return true;
@@ -208,7 +218,7 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
   const std::string tracePath = dir_.path() + "/.trace";
   for (const Expected& x : outcomes()) {
     Invocation r;
-    r.command = {strace, "-f", "-e", "trace=%file,%network,write", "-o", tracePath};
+    r.command = {strace, "-f", "-e", "trace=%file,%network,write,close", "-o", tracePath};
     r.args = x.args;
     Outcome o = runWith(r);
     EXPECT_EQ(o.status, x.status) << x.args[1];
@@ -218,6 +228,7 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
     const std::vector<std::string> calls = tracedCalls(slurp(tracePath));
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(startsWith(calls.front(), "execve(\"" PLUMBLINE_BINARY "\", ")) << calls.front();
+    // The opens and closes of the documents, in order.
     std::vector<std::string> documents, unexpected;
     bool writing = false;
     for (std::size_t i = 1; i < calls.size(); ++i) {
@@ -228,23 +239,31 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
         continue;
       }
       if (documents.empty() && !writing && isStartUp(call)) continue;
-      if (!writing && startsWith(call, "openat(AT_FDCWD, \"")) {
+      if (!writing && (startsWith(call, "openat(AT_FDCWD, \"") || startsWith(call, "close("))) {
         documents.push_back(call);
         continue;
       }
       unexpected.push_back(call);
     }
     EXPECT_EQ(unexpected, std::vector<std::string>{}) << x.args[1];
-    ASSERT_EQ(documents.size(), 2u) << x.args[1];
-    // A 32-bit command asks for large-file support as it opens (O_LARGEFILE);
-    // a 64-bit one has it without asking.
+    // One document open at a time: the roadmap is closed before the table is
+    // opened, which then gets the same descriptor, and the table is closed
+    // before anything is written. A 32-bit command asks for large-file
+    // support as it opens (O_LARGEFILE); a 64-bit one has it without asking.
+    ASSERT_FALSE(documents.empty());
+    const std::string fd = documents[0].substr(documents[0].rfind(" = ") + 3);
     const std::string flags =
         sizeof(long) == 4 ? "O_RDONLY|O_LARGEFILE|O_CLOEXEC" : "O_RDONLY|O_CLOEXEC";
-    EXPECT_TRUE(startsWith(documents[0], "openat(AT_FDCWD, \"r.md\", " + flags + ") = "))
-        << documents[0];
-    EXPECT_TRUE(
-        startsWith(documents[1], "openat(AT_FDCWD, \"" + x.args[1] + "\", " + flags + ") = "))
-        << documents[1];
+    auto opened = [&flags](const std::string& path, const std::string& result) {
+      return "openat(AT_FDCWD, \"" + path + "\", " + flags + ") = " + result;
+    };
+    std::vector<std::string> want = {opened("r.md", fd), "close(" + fd + ") = 0"};
+    if (x.status == 2) {
+      want.push_back(opened(x.args[1], "-1 ENOENT (No such file or directory)"));
+    } else {
+      want.insert(want.end(), {opened(x.args[1], fd), "close(" + fd + ") = 0"});
+    }
+    EXPECT_EQ(documents, want) << x.args[1];
   }
 }
 

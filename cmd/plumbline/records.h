@@ -36,8 +36,8 @@ struct reqRowView {
   std::string_view status;
 
   reqRowView() = default;
-  reqRowView(std::string_view id, std::string_view phase, std::string_view status)
-      : id(id), phase(phase), status(status) {}
+  reqRowView(std::string_view rowId, std::string_view rowPhase, std::string_view rowStatus)
+      : id(rowId), phase(rowPhase), status(rowStatus) {}
   reqRowView(const reqRow& row) : id(row.id), phase(row.phase), status(row.status) {}
 
   bool operator==(const reqRowView&) const = default;
