@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "digits.h"
-#include "line_reader.h"
 #include "quote.h"
+#include "read_buffer.h"
 #include "requirements.h"
 #include "roadmap.h"
 
@@ -133,8 +133,8 @@ struct tableVerdict {
 
 }  // namespace
 
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
-                    LineReader::buffer& memory) {
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath,
+                    readBufferSpan memory) {
   const roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
   if (!roadmap.error.empty()) {
     return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
@@ -149,19 +149,20 @@ verifyResult verify(const std::string& roadmapPath, const std::string& requireme
   if (!table.error.empty()) {
     return {{}, 0, "parse requirements " + quote(requirementsPath) + ": " + table.error};
   }
-  if (table.rows == 0) return {{}, 0, "no REQ rows found in " + requirementsPath};
+  if (table.rows == 0) {
+    return {{}, 0, std::string("no REQ rows found in ").append(requirementsPath)};
+  }
   const std::size_t consistent = table.rows - drift.size();
-  // The table is closed and its lines are done with, so the sort moves the
-  // entries through the read buffer, whose pages reading has touched, and
-  // only a report larger than it takes fresh memory.
-  const std::span<char> room[] = {{memory.bytes(), LineReader::kBufferSize}};
+  // The table is closed and nothing points into the buffer any more, so the
+  // sort moves the entries through it (read_buffer.h).
+  const std::span<char> room[] = {memory};
   drift.sort(room);
   return {std::move(drift), consistent, {}};
 }
 
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath) {
-  LineReader::buffer memory;
-  return verify(roadmapPath, requirementsPath, memory);
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath) {
+  readBuffer memory;
+  return verify(roadmapPath, requirementsPath, memory.bytes());
 }
 
 }  // namespace plumbline

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_reader.h"
+#include "read_buffer.h"
 #include "records.h"
 #include "report.h"
 
@@ -64,12 +64,13 @@ struct verifyResult {
 // before; an error comes in the context of its document:
 // parse roadmap "PATH": ..., parse requirements "PATH": ..., or
 // no REQ rows found in PATH for a table without rows.
-// Both documents are read through `memory`, one after the other, and the
-// report is sorted through it; the caller may then use it for the output. Or
-// through memory of verify's own.
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
-                    LineReader::buffer& memory);
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath);
+// The paths' bytes are used as they are, with no terminating zero needed.
+// The documents are read through `memory` and the report is sorted through
+// it, in the order read_buffer.h sets out; the caller may then write the
+// report through it. Or through a read buffer of verify's own.
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath,
+                    readBufferSpan memory);
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath);
 
 }  // namespace plumbline
 

@@ -104,12 +104,12 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
   return line.substr(version, at - version);
 }
 
-roadmapResult parseRoadmap(const std::string& path) {
-  LineReader::buffer memory;
-  return parseRoadmap(path, memory);
+roadmapResult parseRoadmap(std::string_view path) {
+  readBuffer memory;
+  return parseRoadmap(path, memory.bytes());
 }
 
-roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent) {
+roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent) {
   LineReader reader(path, lent);
   roadmapResult result;
   std::string_view line;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "line_reader.h"
+#include "read_buffer.h"
 #include "records.h"
 
 namespace plumbline {
@@ -32,9 +33,9 @@ struct roadmapResult {
 
 // Reads the roadmap at `path` to its end. On a failed open or read, or an
 // over-long line, returns no set and the line reading's error unchanged.
-roadmapResult parseRoadmap(const std::string& path);
-// The same, reading through `lent` (see LineReader::buffer).
-roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent);
+roadmapResult parseRoadmap(std::string_view path);
+// The same, reading through `lent` (see LineReader).
+roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent);
 
 }  // namespace plumbline
 
