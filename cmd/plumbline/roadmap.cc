@@ -104,18 +104,27 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
   return line.substr(version, at - version);
 }
 
+bool RoadmapReader::next(std::string_view& version) {
+  std::string_view line;
+  while (lines_.nextWithPrefix("##", line)) {
+    if (const auto found = matchMilestoneHeading(line)) {
+      version = *found;
+      return true;
+    }
+  }
+  return false;
+}
+
 roadmapResult parseRoadmap(std::string_view path) {
   readBuffer memory;
   return parseRoadmap(path, memory.bytes());
 }
 
 roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent) {
-  LineReader reader(path, lent);
+  RoadmapReader reader(path, lent);
   roadmapResult result;
-  std::string_view line;
-  while (reader.nextWithPrefix("##", line)) {
-    if (auto version = matchMilestoneHeading(line)) result.milestones.emplace(*version);
-  }
+  std::string_view version;
+  while (reader.next(version)) result.milestones.emplace(version);
   if (!reader.error().empty()) return {{}, reader.error()};
   return result;
 }
