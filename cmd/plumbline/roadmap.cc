@@ -1,5 +1,6 @@
 #include "roadmap.h"
 
+#include "byte_scan.h"
 #include "digits.h"
 #include "line_reader.h"
 #include "pattern_space.h"
@@ -44,8 +45,12 @@ bool isCompleteAt(std::string_view line, std::size_t at) {
 // a dash after a line feed does not count. (A line read never holds one; the
 // fuzzers' lines may.) One pass from left to right keeps whether such a run is
 // open at the current byte, so it is linear however many dashes the line holds.
+// Where no run is open or about to open, only a dash can change that, and the
+// bytes up to the next one are passed over many at a time (byte_scan.h).
 bool completesAfter(std::string_view line, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
+  const char* const data = line.data();
+  const char* const stop = data + line.size();
   bool open = false;         // a run that started after a dash is open here
   std::size_t next = kNone;  // where a run after a dash's asterisks starts
   bool dashes = true;        // `.*` reaches here: no line feed since `from`
@@ -53,6 +58,13 @@ bool completesAfter(std::string_view line, std::size_t from) {
     if (at == next) {
       open = true;
       next = kNone;
+    }
+    if (!open && next == kNone) {
+      // An em dash starts with this byte; after a line feed none counts.
+      if (!dashes) return false;
+      const char* const dash = findFirstByte(data + at, stop, '\xe2');
+      if (dash == stop || findFirstByte(data + at, dash, '\n') != dash) return false;
+      at = static_cast<std::size_t>(dash - data);
     }
     const char c = line[at];
     if (c == '*') {
@@ -80,10 +92,10 @@ bool completesAfter(std::string_view line, std::size_t from) {
 
 }  // namespace
 
-// Checked by hand, in one pass over the line, so that the command needs no
-// regular expression engine: compiling the pattern would cost a typical run
-// more than all the rest of its work. The tests hold this check to RE2
-// matching the pattern, on every case and on a large set of generated lines.
+// Checked by hand, in time linear in the line's length, so that the command
+// links no regular expression engine and has no pattern to compile when it
+// starts. The tests hold this check to RE2 matching the pattern, on every
+// case and on a large set of generated lines, and fuzz_matchers on any line.
 //
 // The number signs, whitespace, the word Milestone, whitespace, the version and
 // its colon come first; `.*` then lets the em dash stand anywhere after them.

@@ -22,7 +22,7 @@
 namespace plumbline {
 
 // The version of a completed milestone heading, or nothing for any other line.
-// The pattern is checked by hand, in one pass over the line; the tests hold it
+// The pattern is checked by hand, in time linear in the line; the tests hold it
 // to RE2 matching the pattern itself.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
 
