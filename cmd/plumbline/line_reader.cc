@@ -69,11 +69,11 @@ bool LineReader::fail(std::string message) {
 // Reads more after the bytes read so far. Only when the buffer has no room
 // left are the unread bytes moved towards its front, so that every byte is
 // moved at most once however short the reads: the input stays linear when it
-// arrives a byte at a time. The kernel copies a read several times faster to a
-// cache-line boundary than to an odd address, so the unread bytes go where the
-// next read starts on one, unless the line needs the room; then they go to the
-// very front, and a short read first reaches the next boundary. Returns false
-// on a read error; sets eof_ at the end of the input.
+// arrives a byte at a time. The kernel copies a read faster to a cache-line
+// boundary than to an odd address, so the unread bytes go where the next read
+// starts on one, unless the line needs the room; then they go to the very
+// front, and a short read first reaches the next boundary. Returns false on a
+// read error; sets eof_ at the end of the input.
 bool LineReader::fill() {
   if (end_ == kBufferSize) {
     countLines();
