@@ -33,12 +33,12 @@ void writeReport(const plumbline::driftReport& drift, plumbline::readBufferSpan 
 }  // namespace
 
 // The paths stay where the system put them, and the read buffer is pages of
-// its own, not the heap's.
+// its own, not the heap's, which the process's exit gives back.
 int main(int argc, char** argv) {
   const std::string_view roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
   const std::string_view requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
 
-  const plumbline::readBuffer memory;
+  const plumbline::readBuffer memory(plumbline::readBuffer::release::atExit);
   const plumbline::verifyResult result =
       plumbline::verify(roadmapPath, requirementsPath, memory.bytes());
   if (!result.error.empty()) {

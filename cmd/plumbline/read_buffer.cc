@@ -16,12 +16,14 @@ constexpr std::size_t kMapped = kGuard + kReadBufferBytes + kGuard;
 
 }  // namespace
 
-readBuffer::readBuffer() : bytes_(static_cast<char*>(mapPages(kMapped)) + kGuard) {
+readBuffer::readBuffer(release when)
+    : bytes_(static_cast<char*>(mapPages(kMapped)) + kGuard), release_(when) {
   ASAN_POISON_MEMORY_REGION(bytes_ - kGuard, kGuard);
   ASAN_POISON_MEMORY_REGION(bytes_ + kReadBufferBytes, kGuard);
 }
 
 readBuffer::~readBuffer() {
+  if (release_ == release::atExit) return;
   ASAN_UNPOISON_MEMORY_REGION(bytes_ - kGuard, kMapped);
   unmapPages(bytes_ - kGuard, kMapped);
 }

@@ -2,8 +2,9 @@
 // documents, sorts its report and writes it out.
 //
 // A readBuffer is kReadBufferBytes (1 MiB) of pages of its own, taken from
-// the system when it is made and given back when it is destroyed; none of
-// them is touched, and so none costs anything, until someone writes to it.
+// the system when it is made and given back when it is destroyed, or when the
+// process exits; none of them is touched, and so none costs anything, until
+// someone writes to it.
 // Those who use it take it as a readBufferSpan, the bytes lent to them for
 // as long as their call or their object lives, in this order in a run:
 //
@@ -40,9 +41,14 @@ using readBufferSpan = std::span<char, kReadBufferBytes>;
 
 class readBuffer {
  public:
+  // When the pages go back to the system: as the buffer is destroyed, or as
+  // the process exits, with all its other memory, which spares the system
+  // call for a buffer that lives until then anyway (main's).
+  enum class release { onDestruction, atExit };
+
   // Throws std::bad_alloc when the system has no memory to give, as any
   // allocation does.
-  readBuffer();
+  explicit readBuffer(release when = release::onDestruction);
   ~readBuffer();
   readBuffer(const readBuffer&) = delete;
   readBuffer& operator=(const readBuffer&) = delete;
@@ -53,6 +59,7 @@ class readBuffer {
 
  private:
   char* bytes_;
+  release release_;
 };
 
 }  // namespace plumbline
