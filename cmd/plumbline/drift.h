@@ -33,13 +33,13 @@ std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from)
 // (digits.h), so that no string is made or hashed for it; a longer one in a
 // set of such versions. The words of a roadmap's few completed milestones
 // are kept in the object itself, so that a typical run takes no memory for
-// them; many more go to the heap, each kept once however often the roadmap
-// names it.
+// them; many more go to the heap, in room that grows with their number and
+// not with how often the roadmap names them.
 class completedVersions {
  public:
   completedVersions() = default;
   explicit completedVersions(const completedMilestones& completed);
-  completedVersions(const completedVersions&) = delete;  // words_ may point into it
+  completedVersions(const completedVersions&) = delete;  // wordsBegin_ may point into it
   completedVersions& operator=(const completedVersions&) = delete;
 
   // Adds a completed version, a token as nextMilestoneVersion() gives it (as

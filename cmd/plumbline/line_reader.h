@@ -42,8 +42,9 @@ class LineReader {
   static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
 
   // Opens `path` read-only. If that fails, next() returns false at once and
-  // error() holds the open error. The path's bytes must outlive the reader;
-  // the file is opened by a copy of them, so they need no terminating zero.
+  // error() holds the open error. The path's bytes must outlive the reader
+  // and lie outside the buffer: the file is opened by a copy of them in the
+  // buffer, so they need no terminating zero.
   // The lines are read through a read buffer of the reader's own, or through
   // `lent`, which serves no one else while this reader lives.
   explicit LineReader(std::string_view path);
