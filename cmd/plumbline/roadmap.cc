@@ -54,21 +54,22 @@ bool completesAfter(std::string_view line, std::size_t from) {
   bool open = false;         // a run that started after a dash is open here
   std::size_t next = kNone;  // where a run after a dash's asterisks starts
   bool dashes = true;        // `.*` reaches here: no line feed since `from`
-  for (std::size_t at = from; at < line.size(); ++at) {
+  // Where the next byte that may start an em dash stands, from `at` on, or
+  // the end of the line if there is none or a line feed comes first.
+  auto nextDash = [&](std::size_t at) {
+    const char* const dash = dashes ? findFirstByte(data + at, stop, '\xe2') : stop;
+    if (findFirstByte(data + at, dash, '\n') != dash) return line.size();
+    return static_cast<std::size_t>(dash - data);
+  };
+  for (std::size_t at = nextDash(from); at < line.size(); ++at) {
     if (at == next) {
       open = true;
       next = kNone;
     }
-    if (!open && next == kNone) {
-      // An em dash starts with this byte; after a line feed none counts.
-      if (!dashes) return false;
-      const char* const dash = findFirstByte(data + at, stop, '\xe2');
-      if (dash == stop || findFirstByte(data + at, dash, '\n') != dash) return false;
-      at = static_cast<std::size_t>(dash - data);
-    }
     const char c = line[at];
     if (c == '*') {
       open = false;
+      if (next == kNone) at = nextDash(at + 1) - 1;
     } else if (c == 'C') {
       if (open && isCompleteAt(line, at)) return true;
     } else if (c == '\n') {
@@ -85,6 +86,8 @@ bool completesAfter(std::string_view line, std::size_t from) {
         next = end;
       }
       at += 2;
+    } else if (!open && next == kNone) {
+      at = nextDash(at + 1) - 1;  // a byte that starts no dash
     }
   }
   return false;
