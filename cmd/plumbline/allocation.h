@@ -7,7 +7,7 @@
 // kHugePage and with a hint, so that filling the array costs one page fault
 // every 2 MiB instead of every 4 KiB. Smaller arrays come from operator new,
 // and from the heap even where the C library's allocator would map them on
-// their own (see allocateLargeArray).
+// their own (allocation.cc says why).
 //
 // mapPages gives memory that is no array's and stays put for its owner's
 // life, such as the read buffer: pages of its own, from the system and not
@@ -28,9 +28,9 @@ void freeLargeArray(void* p, std::size_t bytes);
 
 // `bytes` bytes of fresh pages, zero until written and costing nothing until
 // then, aligned to a page; never null, and std::bad_alloc when the system has
-// none to give. The heap would do as well but for a short run: its first
-// allocation of this size costs more than the mapping's one system call, and
-// a process that takes nothing else from it need not touch it at all.
+// none to give. The heap would serve too; a mapping is one system call and no
+// work of the allocator's, and a run that wants nothing else from the heap
+// then never touches it.
 void* mapPages(std::size_t bytes);
 void unmapPages(void* p, std::size_t bytes);
 
