@@ -34,12 +34,15 @@
 #include "drift.h"
 #include "line_reader.h"
 #include "quote.h"
+#include "read_buffer.h"
 #include "requirements.h"
 #include "roadmap.h"
 
 namespace {
 
 using plumbline::LineReader;
+using plumbline::readBuffer;
+using plumbline::readBufferSpan;
 using plumbline::reqRow;
 
 // A file that holds one document at a time, in a scratch directory of the
@@ -117,7 +120,7 @@ Lines splitLines(std::string_view text) {
 }
 
 // The line reader gives exactly those lines, and then the same error.
-void checkLineReader(const Lines& lines, const std::string& path, LineReader::buffer& memory) {
+void checkLineReader(const Lines& lines, const std::string& path, readBufferSpan memory) {
   LineReader reader(path, memory);
   std::string_view line;
   std::size_t i = 0;
@@ -185,7 +188,8 @@ void checkDriftLines(const std::vector<std::string>& driftLines, const std::vect
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const DocumentFile roadmapFile("ROADMAP.md");
   static const DocumentFile requirementsFile("REQUIREMENTS.md");
-  static LineReader::buffer memory;
+  static const readBuffer buffer;
+  const readBufferSpan memory = buffer.bytes();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\0');
   const std::string_view roadmap = input.substr(0, split);

@@ -112,6 +112,28 @@ TEST(JudgeRow, AppliesTheDriftRules) {
   }
 }
 
+// Versions added one by one, the first few kept in the object itself and
+// more on the heap, each added several times and in no order, are looked up
+// as the set of them would be.
+TEST(CompletedVersions, HoldWhatTheSetOfThemHoldsHoweverManyAreAdded) {
+  const std::string longVersion = "v0.1234567890123456";
+  for (const int n : {0, 1, 16, 17, 40, 1000}) {
+    completedVersions versions;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < n; ++i) versions.add("v0." + std::to_string((i * 7 + round) % n));
+    }
+    versions.add(longVersion);
+    versions.seal();
+    for (int i = 0; i < n + 20; ++i) {
+      const std::string version = "v0." + std::to_string(i);
+      EXPECT_EQ(versions.contains(version), i < n) << n << " " << version;
+      EXPECT_FALSE(versions.contains("v0.0" + std::to_string(i))) << n << " " << version;
+    }
+    EXPECT_TRUE(versions.contains(longVersion)) << n;
+    EXPECT_FALSE(versions.contains(longVersion + "7")) << n;
+  }
+}
+
 class VerifyTest : public ::testing::Test {
  protected:
   std::string roadmap(const std::string& text) { return dir_.write("ROADMAP.md", text); }

@@ -87,19 +87,17 @@ TEST(LineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
   first += "no line feed";
   const std::string firstPath = dir.write("first.md", first);
   const std::string secondPath = dir.write("second.md", "x\r\ny");
-  LineReader::buffer memory;
+  const readBuffer memory;
   auto readWith = [&memory](const std::string& path) {
-    LineReader reader(path, memory);
+    LineReader reader(path, memory.bytes());
     return readLines(reader);
   };
   const Read want = readAll(firstPath);
   EXPECT_EQ(readWith(firstPath).lines, want.lines);
-  char* const bytes = memory.bytes();
   EXPECT_EQ(readWith(secondPath).lines, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(readWith(dir.path() + "/none").error,
             "open " + dir.path() + "/none: no such file or directory");
   EXPECT_EQ(readWith(firstPath).lines, want.lines);
-  EXPECT_EQ(memory.bytes(), bytes);
 }
 
 std::string tooLong(int line) {
@@ -221,6 +219,22 @@ TEST(LineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {
   Read inFile = readAll(dir.write("f", "x") + "/y");
   EXPECT_EQ(inFile.error, "open " + dir.path() + "/f/y: not a directory");
   EXPECT_TRUE(inFile.lines.empty());
+}
+
+// A path is taken as its bytes, without the zero after them that opening a
+// file needs: the bytes that follow the view are never part of the name.
+TEST(LineReader, OpensAPathGivenAsBytesWithNoZeroAfterThem) {
+  TempDir dir;
+  const std::string path = dir.write("doc.md", "a\nb");
+  const std::string longer = path + "/more";
+  LineReader reader(std::string_view(longer).substr(0, path.size()));
+  EXPECT_EQ(readLines(reader).lines, (std::vector<std::string>{"a", "b"}));
+  // A path that does not fit in the read buffer fails as the system fails
+  // one that is too long for it.
+  for (const std::size_t size : {std::size_t{5000}, LineReader::kBufferSize}) {
+    const std::string name(size, 'n');
+    EXPECT_EQ(readAll(name).error, "open " + name + ": file name too long") << size;
+  }
 }
 
 TEST(DescribeErrno, LowersTheFirstLetterAndNamesUnknownNumbers) {

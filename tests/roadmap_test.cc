@@ -47,6 +47,9 @@ TEST(MilestoneHeading, QualifyingLinesGiveTheirVersion) {
       {"##  \t Milestone \r v0.3: x " DASH " COMPLETE", "v0.3"},
       {"## Milestone v0.3: a: b " DASH " x " DASH " y COMPLETE z", "v0.3"},
       {"## Milestone v0.3: a " DASH " \nCOMPLETE", "v0.3"},
+      {"## Milestone v0.3: x \xe2" DASH " COMPLETE", "v0.3"},
+      {"## Milestone v0.3: x \xe2\x80" DASH " COMPLETE", "v0.3"},
+      {"## Milestone v0.3: x *" DASH " COMPLETE", "v0.3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matchMilestoneHeading(c.line), std::optional<std::string_view>(c.version)) << c.line;

@@ -5,10 +5,15 @@
 // throws std::bad_alloc when the memory cannot be had. From kHugePage bytes
 // on, the memory is whole huge pages where the kernel offers them: aligned to
 // kHugePage and with a hint, so that filling the array costs one page fault
-// every 2 MiB instead of every 4 KiB. Smaller arrays come from operator new:
-// from the heap, in a process set up by keepSmallArraysOnTheHeap().
+// every 2 MiB instead of every 4 KiB. Smaller arrays come from operator new,
+// and from the heap even where the C library's allocator would map them on
+// their own (allocation.cc says why).
 //
-// This unit knows nothing of what is kept in the arrays.
+// mapPages gives memory that is no array's and stays put for its owner's
+// life, such as the read buffer: pages of its own, from the system and not
+// from the heap, which unmapPages gives back.
+//
+// This unit knows nothing of what is kept in the memory.
 #ifndef PLUMBLINE_ALLOCATION_H_
 #define PLUMBLINE_ALLOCATION_H_
 
@@ -21,16 +26,13 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* allocateLargeArray(std::size_t bytes);
 void freeLargeArray(void* p, std::size_t bytes);
 
-// Sets the C library's allocator, for the whole process, to take every
-// allocation under 2 MiB from the heap, the 1 MiB read buffer among them, and
-// to keep the heap memory freed for the rest of the run instead of handing it
-// back. By default an allocation from 128 KiB on is a mapping of its own,
-// and mapping and unmapping the read buffer would be a visible part of a
-// typical run; from the heap it costs one call that moves the heap's end.
-// Larger arrays stay mappings of their own, in huge pages, as above. For a
-// program that ends when its one run does; call it before anything large is
-// allocated.
-void keepSmallArraysOnTheHeap();
+// `bytes` bytes of fresh pages, zero until written and costing nothing until
+// then, aligned to a page; never null, and std::bad_alloc when the system has
+// none to give. The heap would serve too; a mapping is one system call and no
+// work of the allocator's, and a run that wants nothing else from the heap
+// then never touches it.
+void* mapPages(std::size_t bytes);
+void unmapPages(void* p, std::size_t bytes);
 
 // A standard allocator of allocateLargeArray's memory, for containers that
 // may grow large.

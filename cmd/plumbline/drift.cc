@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "digits.h"
-#include "line_reader.h"
 #include "quote.h"
+#include "read_buffer.h"
 #include "requirements.h"
 #include "roadmap.h"
 
@@ -66,25 +66,68 @@ bool isVersionToken(std::string_view version) {
 
 }  // namespace
 
-completedVersions::completedVersions(const completedMilestones& completed) : all_(completed) {
+completedVersions::completedVersions(const completedMilestones& completed) {
   for (const std::string& version : completed) {
-    if (!isVersionToken(version)) continue;  // never named by a row
-    if (const auto word = versionWord(version)) words_.push_back(*word);
+    if (isVersionToken(version)) add(version);  // any other is never named by a row
   }
-  std::sort(words_.begin(), words_.end());
+  seal();
+}
+
+void completedVersions::add(std::string_view version) {
+  const auto word = versionWord(version);
+  if (!word) {
+    long_.emplace(version);
+    return;
+  }
+  if (many_.empty()) {
+    for (std::size_t i = 0; i < fewCount_; ++i) {
+      if (few_[i] == *word) return;
+    }
+    if (fewCount_ < kInlineWords) {
+      few_[fewCount_++] = *word;
+      return;
+    }
+    many_.assign(few_, few_ + fewCount_);
+  }
+  if (many_.size() == many_.capacity()) compact();
+  many_.push_back(*word);
+}
+
+// Drops the repeated words once the room for them is full, and makes more
+// room only when that leaves more than half of it taken: until the next time,
+// at least half as many words again are added, so that a roadmap that names
+// the same milestones over and over costs no more memory than their number
+// and each word added costs a share of one sort.
+void completedVersions::compact() {
+  std::sort(many_.begin(), many_.end());
+  many_.erase(std::unique(many_.begin(), many_.end()), many_.end());
+  if (many_.size() > many_.capacity() / 2) many_.reserve(2 * many_.capacity());
+}
+
+void completedVersions::seal() {
+  if (many_.empty()) {
+    std::sort(few_, few_ + fewCount_);
+    wordsBegin_ = few_;
+    wordsEnd_ = few_ + fewCount_;
+  } else {
+    std::sort(many_.begin(), many_.end());
+    many_.erase(std::unique(many_.begin(), many_.end()), many_.end());
+    wordsBegin_ = many_.data();
+    wordsEnd_ = many_.data() + many_.size();
+  }
 }
 
 bool completedVersions::contains(std::string_view version) const {
   if (const auto word = versionWord(version)) {
-    if (words_.size() <= kFewWords) {
-      for (const std::uint64_t completed : words_) {
-        if (completed == *word) return true;
+    if (wordsEnd_ - wordsBegin_ <= static_cast<std::ptrdiff_t>(kFewWords)) {
+      for (const std::uint64_t* at = wordsBegin_; at != wordsEnd_; ++at) {
+        if (*at == *word) return true;
       }
       return false;
     }
-    return std::binary_search(words_.begin(), words_.end(), *word);
+    return std::binary_search(wordsBegin_, wordsEnd_, *word);
   }
-  return all_.contains(std::string(version));
+  return !long_.empty() && long_.contains(std::string(version));
 }
 
 // A version that appears twice is looked up twice, which changes nothing: the
@@ -133,13 +176,18 @@ struct tableVerdict {
 
 }  // namespace
 
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
-                    LineReader::buffer& memory) {
-  const roadmapResult roadmap = parseRoadmap(roadmapPath, memory);
-  if (!roadmap.error.empty()) {
-    return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error};
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath,
+                    readBufferSpan memory) {
+  completedVersions completed;
+  {
+    RoadmapReader roadmap(roadmapPath, memory);  // closed at the end of the block
+    std::string_view version;
+    while (roadmap.next(version)) completed.add(version);
+    if (!roadmap.error().empty()) {
+      return {{}, 0, "parse roadmap " + quote(roadmapPath) + ": " + roadmap.error()};
+    }
   }
-  const completedVersions completed(roadmap.milestones);
+  completed.seal();
   driftReport drift;
   tableVerdict table;
   {
@@ -149,19 +197,20 @@ verifyResult verify(const std::string& roadmapPath, const std::string& requireme
   if (!table.error.empty()) {
     return {{}, 0, "parse requirements " + quote(requirementsPath) + ": " + table.error};
   }
-  if (table.rows == 0) return {{}, 0, "no REQ rows found in " + requirementsPath};
+  if (table.rows == 0) {
+    return {{}, 0, std::string("no REQ rows found in ").append(requirementsPath)};
+  }
   const std::size_t consistent = table.rows - drift.size();
-  // The table is closed and its lines are done with, so the sort moves the
-  // entries through the read buffer, whose pages reading has touched, and
-  // only a report larger than it takes fresh memory.
-  const std::span<char> room[] = {{memory.bytes(), LineReader::kBufferSize}};
+  // The table is closed and nothing points into the buffer any more, so the
+  // sort moves the entries through it (read_buffer.h).
+  const std::span<char> room[] = {memory};
   drift.sort(room);
   return {std::move(drift), consistent, {}};
 }
 
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath) {
-  LineReader::buffer memory;
-  return verify(roadmapPath, requirementsPath, memory);
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath) {
+  readBuffer memory;
+  return verify(roadmapPath, requirementsPath, memory.bytes());
 }
 
 }  // namespace plumbline

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_reader.h"
+#include "read_buffer.h"
 #include "records.h"
 #include "report.h"
 
@@ -30,19 +30,39 @@ std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from)
 // The completed milestones as the judging of many rows asks for them. A
 // version token with up to 15 digits is looked up as one word among the
 // sorted words of the completed versions, its digits packed into nibbles
-// (digits.h), so that no string is made or hashed for it; a longer one in the
-// set itself, which must outlive this.
+// (digits.h), so that no string is made or hashed for it; a longer one in a
+// set of such versions. The words of a roadmap's few completed milestones
+// are kept in the object itself, so that a typical run takes no memory for
+// them; many more go to the heap, in room that grows with their number and
+// not with how often the roadmap names them.
 class completedVersions {
  public:
+  completedVersions() = default;
   explicit completedVersions(const completedMilestones& completed);
+  completedVersions(const completedVersions&) = delete;  // wordsBegin_ may point into it
+  completedVersions& operator=(const completedVersions&) = delete;
+
+  // Adds a completed version, a token as nextMilestoneVersion() gives it (as
+  // a roadmap heading does). Once the last is added, seal() comes before the
+  // first contains().
+  void add(std::string_view version);
+  void seal();
 
   // Whether `version`, a token as nextMilestoneVersion() gives it, is one of
   // the completed milestones.
   bool contains(std::string_view version) const;
 
  private:
-  const completedMilestones& all_;
-  std::vector<std::uint64_t> words_;  // sorted
+  static constexpr std::size_t kInlineWords = 16;
+  void compact();
+
+  std::uint64_t few_[kInlineWords];  // the first words, each once
+  std::size_t fewCount_ = 0;
+  std::vector<std::uint64_t> many_;  // all the words, once there are more
+  completedMilestones long_;         // the versions with more digits
+  // Once sealed, the sorted words: few_'s or many_'s.
+  const std::uint64_t* wordsBegin_ = few_;
+  const std::uint64_t* wordsEnd_ = few_;
 };
 
 // The direction in which a row drifts, or nothing when it agrees with the
@@ -56,20 +76,21 @@ struct verifyResult {
   std::string error;           // empty on success
 };
 
-// Reads the roadmap to its end and closes it, then reads the requirements
-// table, judging each row as it is read: a consistent row leaves nothing
-// behind, a drifting one its entry in the report. Stops at the first failure,
-// so a roadmap that cannot be read means the table is never opened, and a
-// table that fails at any line gives only its error, whatever rows came
-// before; an error comes in the context of its document:
-// parse roadmap "PATH": ..., parse requirements "PATH": ..., or
-// no REQ rows found in PATH for a table without rows.
-// Both documents are read through `memory`, one after the other, and the
-// report is sorted through it; the caller may then use it for the output. Or
-// through memory of verify's own.
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath,
-                    LineReader::buffer& memory);
-verifyResult verify(const std::string& roadmapPath, const std::string& requirementsPath);
+// Reads the roadmap to its end and closes it, keeping only its completed
+// versions, then reads the requirements table, judging each row as it is
+// read: a consistent row leaves nothing behind, a drifting one its entry in
+// the report. Stops at the first failure, so a roadmap that cannot be read
+// means the table is never opened, and a table that fails at any line gives
+// only its error, whatever rows came before; an error comes in the context of
+// its document: parse roadmap "PATH": ..., parse requirements "PATH": ...,
+// or no REQ rows found in PATH for a table without rows.
+// The paths' bytes are used as they are, with no terminating zero needed.
+// The documents are read through `memory` and the report is sorted through
+// it, in the order read_buffer.h sets out; the caller may then write the
+// report through it. Or through a read buffer of verify's own.
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath,
+                    readBufferSpan memory);
+verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath);
 
 }  // namespace plumbline
 

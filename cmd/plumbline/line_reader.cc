@@ -1,12 +1,10 @@
 #include "line_reader.h"
 
 #include <fcntl.h>
-#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace plumbline {
@@ -32,34 +30,30 @@ std::string describeErrno(int err) {
   return reason;
 }
 
-// Not zeroed: only the pages that reads reach are ever touched.
-char* LineReader::buffer::bytes() {
-  if (!memory_) {
-    memory_.reset(new char[kBufferSize + kAlign]);
-    const std::size_t past = reinterpret_cast<std::uintptr_t>(memory_.get()) % kAlign;
-    bytes_ = memory_.get() + (past == 0 ? 0 : kAlign - past);
-    // The bytes around the buffer are not the buffer's: with the address
-    // sanitizer, a read of them is reported as a read past an allocation is.
-    ASAN_POISON_MEMORY_REGION(memory_.get(), bytes_ - memory_.get());
-    ASAN_POISON_MEMORY_REGION(bytes_ + kBufferSize, memory_.get() + kAlign - bytes_);
+LineReader::LineReader(std::string_view path) : path_(path) { open(own_.emplace().bytes()); }
+
+LineReader::LineReader(std::string_view path, readBufferSpan lent) : path_(path) { open(lent); }
+
+// The path is opened by a copy in the buffer, which holds nothing yet, with
+// the zero that the system's call wants after it. A path too long for the
+// buffer is far too long for the system too, and fails as it would there.
+void LineReader::open(readBufferSpan memory) {
+  if (path_.size() >= memory.size()) {
+    fail("open " + std::string(path_) + ": " + describeErrno(ENAMETOOLONG));
+    return;
   }
-  return bytes_;
-}
-
-LineReader::LineReader(const std::string& path) : path_(path) { open(own_); }
-
-LineReader::LineReader(const std::string& path, buffer& lent) : path_(path) { open(lent); }
-
-void LineReader::open(buffer& memory) {
+  char* const name = memory.data();
+  std::memcpy(name, path_.data(), path_.size());
+  name[path_.size()] = '\0';
   do {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
     const int err = errno;  // before anything else can change it
-    fail("open " + path_ + ": " + describeErrno(err));
+    fail("open " + std::string(path_) + ": " + describeErrno(err));
     return;
   }
-  buffer_ = memory.bytes();
+  buffer_ = memory.data();
 }
 
 LineReader::~LineReader() {
@@ -75,11 +69,11 @@ bool LineReader::fail(std::string message) {
 // Reads more after the bytes read so far. Only when the buffer has no room
 // left are the unread bytes moved towards its front, so that every byte is
 // moved at most once however short the reads: the input stays linear when it
-// arrives a byte at a time. The kernel copies a read several times faster to a
-// cache-line boundary than to an odd address, so the unread bytes go where the
-// next read starts on one, unless the line needs the room; then they go to the
-// very front, and a short read first reaches the next boundary. Returns false
-// on a read error; sets eof_ at the end of the input.
+// arrives a byte at a time. The kernel copies a read faster to a cache-line
+// boundary than to an odd address, so the unread bytes go where the next read
+// starts on one, unless the line needs the room; then they go to the very
+// front, and a short read first reaches the next boundary. Returns false on a
+// read error; sets eof_ at the end of the input.
 bool LineReader::fill() {
   if (end_ == kBufferSize) {
     countLines();
@@ -99,7 +93,7 @@ bool LineReader::fill() {
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     const int err = errno;
-    return fail("read " + path_ + ": " + describeErrno(err));
+    return fail("read " + std::string(path_) + ": " + describeErrno(err));
   }
   if (n == 0) eof_ = true;
   end_ += static_cast<std::size_t>(n);

@@ -5,8 +5,8 @@
 // last line counts even without a line feed, unless it is empty. Nothing else
 // about a line is decoded or altered.
 //
-// Lines are read through a buffer of kBufferSize bytes that never grows, and
-// handed out as views into it without copying. A line may hold at most
+// Lines are read through a read buffer (read_buffer.h) of kBufferSize bytes
+// that never grows, and handed out as views into it without copying. A line may hold at most
 // kMaxLineBytes bytes, counted before its carriage return is removed and
 // without its line feed; a longer one stops the reading with the error
 // "line N is too long (more than 1048575 bytes)", N counting lines from 1.
@@ -23,11 +23,12 @@
 #define PLUMBLINE_LINE_READER_H_
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "byte_scan.h"
+#include "read_buffer.h"
 
 namespace plumbline {
 
@@ -37,31 +38,17 @@ std::string describeErrno(int err);
 
 class LineReader {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBufferSize = kReadBufferBytes;
   static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
 
-  // The memory that lines are read through, kBufferSize bytes, allocated when
-  // first needed. It may be lent to one reader after another, and then to
-  // whatever comes after them, so that documents read in turn and what is
-  // made of them take one allocation and touch its pages once.
-  class buffer {
-   public:
-    char* bytes();
-
-   private:
-    // A cache line more than the buffer, from plain new[]; the bytes start at
-    // the first cache line in it. The C library's aligned allocation costs
-    // more than that in a short run, where start-up is most of the time.
-    std::unique_ptr<char[]> memory_;
-    char* bytes_ = nullptr;
-  };
-
   // Opens `path` read-only. If that fails, next() returns false at once and
-  // error() holds the open error. The lines are read through a buffer of the
-  // reader's own, or through `lent`, which must outlive the reader and serves
-  // no other reader while this one lives.
-  explicit LineReader(const std::string& path);
-  LineReader(const std::string& path, buffer& lent);
+  // error() holds the open error. The path's bytes must outlive the reader
+  // and lie outside the buffer: the file is opened by a copy of them in the
+  // buffer, so they need no terminating zero.
+  // The lines are read through a read buffer of the reader's own, or through
+  // `lent`, which serves no one else while this reader lives.
+  explicit LineReader(std::string_view path);
+  LineReader(std::string_view path, readBufferSpan lent);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -81,7 +68,7 @@ class LineReader {
   const std::string& error() const { return error_; }
 
  private:
-  void open(buffer& memory);
+  void open(readBufferSpan memory);
   bool nextAfterReading(std::string_view& line);
   void takeLine(std::size_t stop, bool ended, std::string_view& line);
   bool fill();
@@ -91,17 +78,17 @@ class LineReader {
 
   static constexpr std::size_t kAlign = 64;  // a cache line
 
-  std::string path_;
-  int fd_ = -1;
-  buffer own_;
-  char* buffer_ = nullptr;      // own_'s or a lent one's bytes, once open
+  char* buffer_ = nullptr;      // own_'s or the lent bytes, once open
   std::size_t begin_ = 0;       // start of the unread bytes in buffer_
   std::size_t end_ = 0;         // end of the bytes read into buffer_
   std::size_t counted_ = 0;     // buffer_ offset up to which lines are counted
   std::size_t lineNumber_ = 0;  // the lines that end before counted_
   bool eof_ = false;
   bool done_ = false;
+  int fd_ = -1;
+  std::string_view path_;
   std::string error_;
+  std::optional<readBuffer> own_;
 };
 
 // Sets `line` to the unread bytes up to `stop`, where a line feed ends the

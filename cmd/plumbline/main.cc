@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
-#include "allocation.h"
 #include "drift.h"
-#include "line_reader.h"
 #include "output.h"
+#include "read_buffer.h"
 #include "report.h"
 
 namespace {
@@ -22,9 +22,9 @@ constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 // The header with the number of lines, then each line and a line feed,
 // through `memory`, which the documents were read through: its first pages
 // are those that reading touched, so that a short report touches no page.
-void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buffer& memory) {
-  static_assert(plumbline::bufferedOutput::kBytes <= plumbline::LineReader::kBufferSize);
-  plumbline::bufferedOutput out(STDERR_FILENO, memory.bytes());
+void writeReport(const plumbline::driftReport& drift, plumbline::readBufferSpan memory) {
+  static_assert(plumbline::bufferedOutput::kBytes <= plumbline::kReadBufferBytes);
+  plumbline::bufferedOutput out(STDERR_FILENO, memory.data());
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
   plumbline::writeDriftLines(drift, out);
   out.flush();
@@ -32,19 +32,21 @@ void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buf
 
 }  // namespace
 
+// The paths stay where the system put them, and the read buffer is pages of
+// its own, not the heap's, which the process's exit gives back.
 int main(int argc, char** argv) {
-  plumbline::keepSmallArraysOnTheHeap();
-  const std::string roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
-  const std::string requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
+  const std::string_view roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
+  const std::string_view requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
 
-  plumbline::LineReader::buffer memory;
-  const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
+  const plumbline::readBuffer memory(plumbline::readBuffer::release::atExit);
+  const plumbline::verifyResult result =
+      plumbline::verify(roadmapPath, requirementsPath, memory.bytes());
   if (!result.error.empty()) {
     plumbline::writeAll(STDERR_FILENO, "plumbline: " + result.error + "\n");
     return 2;
   }
   if (!result.drift.empty()) {
-    writeReport(result.drift, memory);
+    writeReport(result.drift, memory.bytes());
     return 1;
   }
   plumbline::writeAll(STDOUT_FILENO, "\xe2\x9c\x93 " + std::to_string(result.consistent) +

@@ -2,6 +2,7 @@
 
 #include "line_reader.h"
 #include "pattern_space.h"
+#include "read_buffer.h"
 
 namespace plumbline {
 
@@ -80,11 +81,11 @@ std::optional<reqRow> matchRequirementRow(std::string_view line) {
 }
 
 requirementsResult parseRequirements(const std::string& path) {
-  LineReader::buffer memory;
-  return parseRequirements(path, memory);
+  readBuffer memory;
+  return parseRequirements(path, memory.bytes());
 }
 
-requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent) {
+requirementsResult parseRequirements(const std::string& path, readBufferSpan lent) {
   TableReader table(path, lent);
   requirementsResult result;
   reqRowView row;

@@ -27,6 +27,7 @@
 #include "line_reader.h"
 #include "packed_id.h"
 #include "pattern_space.h"
+#include "read_buffer.h"
 #include "records.h"
 
 namespace plumbline {
@@ -53,7 +54,7 @@ std::optional<reqRow> matchRequirementRow(std::string_view line);
 class TableReader {
  public:
   // Opens the table at `path`, reading through `lent` (see LineReader).
-  TableReader(const std::string& path, LineReader::buffer& lent) : lines_(path, lent) {}
+  TableReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
 
   // Sets `row` to the next requirement row and returns true; its views stay
   // valid until the next call. Returns false at the end of the table, or on a
@@ -76,8 +77,8 @@ struct requirementsResult {
 // is no error. On a failed open or read, or an over-long line, returns no rows
 // and the line reading's error unchanged.
 requirementsResult parseRequirements(const std::string& path);
-// The same, reading through `lent` (see LineReader::buffer).
-requirementsResult parseRequirements(const std::string& path, LineReader::buffer& lent);
+// The same, reading through `lent` (see LineReader).
+requirementsResult parseRequirements(const std::string& path, readBufferSpan lent);
 
 // ---------------------------------------------------------------------------
 // The row scan: the pattern checked by hand, in one pass over the line. In the

@@ -1,5 +1,6 @@
 #include "roadmap.h"
 
+#include "byte_scan.h"
 #include "digits.h"
 #include "line_reader.h"
 #include "pattern_space.h"
@@ -44,12 +45,23 @@ bool isCompleteAt(std::string_view line, std::size_t at) {
 // a dash after a line feed does not count. (A line read never holds one; the
 // fuzzers' lines may.) One pass from left to right keeps whether such a run is
 // open at the current byte, so it is linear however many dashes the line holds.
+// Where no run is open or about to open, only a dash can change that, and the
+// bytes up to the next one are passed over many at a time (byte_scan.h).
 bool completesAfter(std::string_view line, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
+  const char* const data = line.data();
+  const char* const stop = data + line.size();
   bool open = false;         // a run that started after a dash is open here
   std::size_t next = kNone;  // where a run after a dash's asterisks starts
   bool dashes = true;        // `.*` reaches here: no line feed since `from`
-  for (std::size_t at = from; at < line.size(); ++at) {
+  // Where the next byte that may start an em dash stands, from `at` on, or
+  // the end of the line if there is none or a line feed comes first.
+  auto nextDash = [&](std::size_t at) {
+    const char* const dash = dashes ? findFirstByte(data + at, stop, '\xe2') : stop;
+    if (findFirstByte(data + at, dash, '\n') != dash) return line.size();
+    return static_cast<std::size_t>(dash - data);
+  };
+  for (std::size_t at = nextDash(from); at < line.size(); ++at) {
     if (at == next) {
       open = true;
       next = kNone;
@@ -57,6 +69,7 @@ bool completesAfter(std::string_view line, std::size_t from) {
     const char c = line[at];
     if (c == '*') {
       open = false;
+      if (next == kNone) at = nextDash(at + 1) - 1;
     } else if (c == 'C') {
       if (open && isCompleteAt(line, at)) return true;
     } else if (c == '\n') {
@@ -73,6 +86,8 @@ bool completesAfter(std::string_view line, std::size_t from) {
         next = end;
       }
       at += 2;
+    } else if (!open && next == kNone) {
+      at = nextDash(at + 1) - 1;  // a byte that starts no dash
     }
   }
   return false;
@@ -80,10 +95,10 @@ bool completesAfter(std::string_view line, std::size_t from) {
 
 }  // namespace
 
-// Checked by hand, in one pass over the line, so that the command needs no
-// regular expression engine: compiling the pattern would cost a typical run
-// more than all the rest of its work. The tests hold this check to RE2
-// matching the pattern, on every case and on a large set of generated lines.
+// Checked by hand, in time linear in the line's length, so that the command
+// links no regular expression engine and has no pattern to compile when it
+// starts. The tests hold this check to RE2 matching the pattern, on every
+// case and on a large set of generated lines, and fuzz_matchers on any line.
 //
 // The number signs, whitespace, the word Milestone, whitespace, the version and
 // its colon come first; `.*` then lets the em dash stand anywhere after them.
@@ -104,18 +119,27 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
   return line.substr(version, at - version);
 }
 
-roadmapResult parseRoadmap(const std::string& path) {
-  LineReader::buffer memory;
-  return parseRoadmap(path, memory);
+bool RoadmapReader::next(std::string_view& version) {
+  std::string_view line;
+  while (lines_.nextWithPrefix("##", line)) {
+    if (const auto found = matchMilestoneHeading(line)) {
+      version = *found;
+      return true;
+    }
+  }
+  return false;
 }
 
-roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent) {
-  LineReader reader(path, lent);
+roadmapResult parseRoadmap(std::string_view path) {
+  readBuffer memory;
+  return parseRoadmap(path, memory.bytes());
+}
+
+roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent) {
+  RoadmapReader reader(path, lent);
   roadmapResult result;
-  std::string_view line;
-  while (reader.nextWithPrefix("##", line)) {
-    if (auto version = matchMilestoneHeading(line)) result.milestones.emplace(*version);
-  }
+  std::string_view version;
+  while (reader.next(version)) result.milestones.emplace(version);
   if (!reader.error().empty()) return {{}, reader.error()};
   return result;
 }

@@ -16,25 +16,48 @@
 #include <string_view>
 
 #include "line_reader.h"
+#include "read_buffer.h"
 #include "records.h"
 
 namespace plumbline {
 
 // The version of a completed milestone heading, or nothing for any other line.
-// The pattern is checked by hand, in one pass over the line; the tests hold it
+// The pattern is checked by hand, in time linear in the line; the tests hold it
 // to RE2 matching the pattern itself.
 std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
+
+// The versions of the roadmap's completed milestone headings, one at a time,
+// as the lines are read.
+class RoadmapReader {
+ public:
+  // Opens the roadmap at `path`, reading through `lent` (see LineReader).
+  RoadmapReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
+
+  // Sets `version` to the version of the next completed milestone heading and
+  // returns true; the view stays valid until the next call. A version that
+  // several headings give comes once for each. Returns false at the end of
+  // the roadmap, or on a failed open or read or an over-long line, which
+  // error() then holds.
+  bool next(std::string_view& version);
+
+  // Empty unless the reading stopped with an error: the line reading's error.
+  const std::string& error() const { return lines_.error(); }
+
+ private:
+  LineReader lines_;
+};
 
 struct roadmapResult {
   completedMilestones milestones;
   std::string error;  // empty on success
 };
 
-// Reads the roadmap at `path` to its end. On a failed open or read, or an
-// over-long line, returns no set and the line reading's error unchanged.
-roadmapResult parseRoadmap(const std::string& path);
-// The same, reading through `lent` (see LineReader::buffer).
-roadmapResult parseRoadmap(const std::string& path, LineReader::buffer& lent);
+// Reads the roadmap at `path` to its end with a RoadmapReader. On a failed
+// open or read, or an over-long line, returns no set and the line reading's
+// error unchanged.
+roadmapResult parseRoadmap(std::string_view path);
+// The same, reading through `lent` (see LineReader).
+roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent);
 
 }  // namespace plumbline
 
