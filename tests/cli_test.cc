@@ -65,12 +65,13 @@ TEST_F(CliTest, ReportsEveryDriftLineSortedByIdBytes) {
 // identifiers of up to 7 digits, which are kept narrow, and enough of them to
 // be sorted in parts; with one of 8 digits after those; with up to 9 and up
 // to 14 digits, which are all packed; and with longer ones among them, of 15,
-// 16 and 40 digits too. The completed versions include long ones, which the
-// rows' versions of more and of fewer digits must not be taken for.
+// 16 and 40 digits too. The completed versions are more than eight and
+// include long ones, which the rows' versions of more and of fewer digits
+// must not be taken for.
 TEST_F(CliTest, ALongReportIsWhatTheModelMakes) {
   const std::string roadmap =
-      roadmapOf({"v0.1", "v0.2", "v0.4", "v0.7", "v0.12", "v0.01", "v0.12345678901234",
-                 "v0.123456789012345", "v0.1234567890123456"});
+      roadmapOf({"v0.1", "v0.2", "v0.4", "v0.7", "v0.9", "v0.11", "v0.12", "v0.01",
+                 "v0.12345678901234", "v0.123456789012345", "v0.1234567890123456"});
   write("r.md", roadmap);
   std::vector<plumbline::reqRow> narrowThenWide = generatedRows(5, 60000, 7);
   narrowThenWide.push_back({"REQ-12345678", "v0.1", "Pending"});
