@@ -123,19 +123,15 @@ void checkLineReader(const reference::documentLines& lines, const std::string& p
 }
 
 // Each reader gives the model's set or rows, or the same error and nothing.
-void checkReaders(const reference::documentLines& roadmap, const std::string& roadmapPath,
-                  const reference::documentLines& table, const std::string& tablePath,
-                  LineReader::buffer& memory) {
-  const plumbline::roadmapResult milestones = plumbline::parseRoadmap(roadmapPath, memory);
-  FUZZ_CHECK(milestones.error == roadmap.error);
-  const std::set<std::string> completed(milestones.milestones.begin(), milestones.milestones.end());
-  FUZZ_CHECK(completed.size() == milestones.milestones.size());
-  FUZZ_CHECK(completed ==
-             (roadmap.error.empty() ? reference::completedOf(roadmap) : std::set<std::string>()));
-  const plumbline::requirementsResult rows = plumbline::parseRequirements(tablePath, memory);
-  FUZZ_CHECK(rows.error == table.error);
-  FUZZ_CHECK(rows.rows ==
-             (table.error.empty() ? reference::rowsOf(table) : std::vector<plumbline::reqRow>()));
+void checkReaders(const reference::documents& want, const std::string& roadmapPath,
+                  const std::string& tablePath, LineReader::buffer& memory) {
+  const plumbline::roadmapResult roadmap = plumbline::parseRoadmap(roadmapPath, memory);
+  FUZZ_CHECK(roadmap.error == want.roadmap.error);
+  const std::set<std::string> completed(roadmap.milestones.begin(), roadmap.milestones.end());
+  FUZZ_CHECK(completed.size() == roadmap.milestones.size() && completed == want.completed);
+  const plumbline::requirementsResult table = plumbline::parseRequirements(tablePath, memory);
+  FUZZ_CHECK(table.error == want.table.error);
+  FUZZ_CHECK(table.rows == want.rows);
 }
 
 }  // namespace
@@ -165,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.flush();
   }
 
-  const reference::runResult want =
-      reference::run(roadmap, requirements, roadmapPath, requirementsPath);
+  const reference::documents documents = reference::read(roadmap, requirements);
+  const reference::runResult want = reference::run(documents, roadmapPath, requirementsPath);
   FUZZ_CHECK(result.error == want.error);
   FUZZ_CHECK(result.consistent == want.consistent);
   FUZZ_CHECK(result.drift.size() == want.drift.size());
@@ -177,10 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(reportFile.read() == written);
 
-  const reference::documentLines roadmapLines = reference::splitDocument(roadmap);
-  const reference::documentLines requirementsLines = reference::splitDocument(requirements);
-  checkLineReader(roadmapLines, roadmapPath, memory);
-  checkLineReader(requirementsLines, requirementsPath, memory);
-  checkReaders(roadmapLines, roadmapPath, requirementsLines, requirementsPath, memory);
+  checkLineReader(documents.roadmap, roadmapPath, memory);
+  checkLineReader(documents.table, requirementsPath, memory);
+  checkReaders(documents, roadmapPath, requirementsPath, memory);
   return 0;
 }

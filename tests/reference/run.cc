@@ -105,22 +105,30 @@ std::vector<std::string> driftLines(const std::vector<plumbline::reqRow>& rows,
   return lines;
 }
 
+documents read(std::string_view roadmap, std::string_view table) {
+  documents out{splitDocument(roadmap), splitDocument(table), {}, {}};
+  if (out.roadmap.error.empty()) out.completed = completedOf(out.roadmap);
+  if (out.table.error.empty()) out.rows = rowsOf(out.table);
+  return out;
+}
+
+runResult run(const documents& docs, const std::string& roadmapPath, const std::string& tablePath) {
+  if (!docs.roadmap.error.empty()) {
+    return {{}, 0, "parse roadmap " + quoted(roadmapPath) + ": " + docs.roadmap.error};
+  }
+  if (!docs.table.error.empty()) {
+    return {{}, 0, "parse requirements " + quoted(tablePath) + ": " + docs.table.error};
+  }
+  if (docs.rows.empty()) return {{}, 0, "no REQ rows found in " + tablePath};
+  runResult result;
+  result.drift = driftLines(docs.rows, docs.completed);
+  result.consistent = docs.rows.size() - result.drift.size();
+  return result;
+}
+
 runResult run(std::string_view roadmap, std::string_view table, const std::string& roadmapPath,
               const std::string& tablePath) {
-  const documentLines roadmapLines = splitDocument(roadmap);
-  if (!roadmapLines.error.empty()) {
-    return {{}, 0, "parse roadmap " + quoted(roadmapPath) + ": " + roadmapLines.error};
-  }
-  const documentLines tableLines = splitDocument(table);
-  if (!tableLines.error.empty()) {
-    return {{}, 0, "parse requirements " + quoted(tablePath) + ": " + tableLines.error};
-  }
-  const std::vector<plumbline::reqRow> rows = rowsOf(tableLines);
-  if (rows.empty()) return {{}, 0, "no REQ rows found in " + tablePath};
-  runResult result;
-  result.drift = driftLines(rows, completedOf(roadmapLines));
-  result.consistent = rows.size() - result.drift.size();
-  return result;
+  return run(read(roadmap, table), roadmapPath, tablePath);
 }
 
 outcome outcomeOf(const runResult& result) {

@@ -52,8 +52,19 @@ struct runResult {
   std::string error;
 };
 
-// The run on the texts of the two documents, read from the two paths, which
-// must be printable ASCII (they stand in the error messages).
+// What the two readers make of the documents' texts: the lines of each, and
+// the completed set and the rows of those lines (empty for a document whose
+// lines end in the over-long-line error).
+struct documents {
+  documentLines roadmap, table;
+  std::set<std::string> completed;
+  std::vector<plumbline::reqRow> rows;
+};
+documents read(std::string_view roadmap, std::string_view table);
+
+// The run on the two documents, read from the two paths, which must be
+// printable ASCII (they stand in the error messages).
+runResult run(const documents& docs, const std::string& roadmapPath, const std::string& tablePath);
 runResult run(std::string_view roadmap, std::string_view table, const std::string& roadmapPath,
               const std::string& tablePath);
 
