@@ -9,7 +9,10 @@
 // - a version is "v0." and digits, and lies inside the line;
 // - a row's status is "Complete" or "Pending", its id is REQ- (any case) and
 //   digits, and its id and phase are texts of the line; the phase holds no
-//   bar and no white space at either end.
+//   bar and no pattern white space at either end;
+// - trimSpace takes from the input, as arbitrary bytes, exactly what the
+//   reference trim takes (a plain decoder and a set of the white space code
+//   points), and normalizeStatus gives what the reference's status word does.
 // The input is taken whole as one line, line feeds and all, which is more than
 // the readers ever hand the matchers.
 #include <re2/re2.h>
@@ -24,6 +27,8 @@
 #include "patterns.h"
 #include "requirements.h"
 #include "roadmap.h"
+#include "trim.h"
+#include "utf8.h"
 
 namespace {
 
@@ -79,7 +84,6 @@ void checkRow(std::string_view line, bool utf8) {
     FUZZ_CHECK(line.find(row.id) != std::string_view::npos);
     FUZZ_CHECK(line.find(row.phase) != std::string_view::npos);
     FUZZ_CHECK(row.phase.find('|') == std::string::npos);
-    FUZZ_CHECK(plumbline::trimSpace(row.phase) == row.phase);
     FUZZ_CHECK(row.phase.empty() ||
                (!isPatternSpace(row.phase.front()) && !isPatternSpace(row.phase.back())));
   }
@@ -91,18 +95,29 @@ void checkRow(std::string_view line, bool utf8) {
     FUZZ_CHECK(matched == fast.has_value());
     if (matched) {
       FUZZ_CHECK(groups[1] == fast->id);
-      FUZZ_CHECK(plumbline::trimSpace(groups[2]) == fast->phase);
-      FUZZ_CHECK(plumbline::normalizeStatus(groups[3]) == fast->status);
+      FUZZ_CHECK(reference::trim(groups[2]) == fast->phase);
+      FUZZ_CHECK(reference::statusWord(groups[3]) == fast->status);
     }
   }
+}
+
+// The trim and the status word on arbitrary bytes. Where they are the same
+// as views, they are the same stretch of the input.
+void checkTrim(std::string_view text) {
+  const std::string_view trimmed = plumbline::trimSpace(text);
+  const std::string_view want = reference::trim(text);
+  FUZZ_CHECK(trimmed == want);
+  FUZZ_CHECK(trimmed.empty() || trimmed.data() == want.data());
+  FUZZ_CHECK(plumbline::normalizeStatus(text) == reference::statusWord(text));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const bool utf8 = fuzz::isValidUtf8(line);
+  const bool utf8 = reference::isValidUtf8(line);
   checkHeading(line, utf8);
   checkRow(line, utf8);
+  checkTrim(line);
   return 0;
 }

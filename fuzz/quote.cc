@@ -19,6 +19,7 @@
 
 #include "check.h"
 #include "quote.h"
+#include "utf8.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ std::size_t decodeEscape(std::string_view body, std::string_view input, std::str
       FUZZ_CHECK((byte < 0x20 && !hasControlLetter(byte)) || byte == 0x7F);
     } else {
       char32_t cp;
-      FUZZ_CHECK(fuzz::decodeUtf8(input.substr(decoded.size()), cp) == 0);
+      FUZZ_CHECK(reference::decodeUtf8(input.substr(decoded.size()), cp) == 0);
     }
     decoded += static_cast<char>(byte);
     return 4;
@@ -101,7 +102,7 @@ std::size_t decodeEscape(std::string_view body, std::string_view input, std::str
   FUZZ_CHECK(cp >= 0x80 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
   FUZZ_CHECK(letter == 'u' ? cp <= 0xFFFF : cp > 0xFFFF);
   FUZZ_CHECK(!plumbline::isPrintable(cp));
-  fuzz::appendUtf8(decoded, cp);
+  reference::appendUtf8(decoded, cp);
   return 2 + digits;
 }
 
@@ -110,7 +111,7 @@ std::size_t decodeEscape(std::string_view body, std::string_view input, std::str
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string quoted = plumbline::quote(input);
-  FUZZ_CHECK(fuzz::isValidUtf8(quoted));
+  FUZZ_CHECK(reference::isValidUtf8(quoted));
   FUZZ_CHECK(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
 
   std::string_view body(quoted);
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     char32_t cp;
-    const std::size_t len = fuzz::decodeUtf8(body, cp);
+    const std::size_t len = reference::decodeUtf8(body, cp);
     FUZZ_CHECK(len > 0);
     FUZZ_CHECK(cp != '"' && plumbline::isPrintable(cp) && !neverPrintable(cp));
     decoded.append(body.substr(0, len));

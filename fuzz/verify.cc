@@ -1,4 +1,6 @@
-// The whole verification run on two arbitrary documents.
+// The whole verification run on two arbitrary documents, held to the model
+// of the run (tests/reference/run.h), which shares nothing with the
+// command's rules.
 //
 // The input is the roadmap, a NUL byte and the requirements document (without
 // a NUL, all of it is the roadmap and the table is empty). Each document is
@@ -6,26 +8,24 @@
 // system where there is one, made once per process and removed at its end,
 // and the run reads them like any other files. One read buffer serves every
 // reader of every input, so that an input costs no fresh pages for it. The
-// harness splits each document into lines itself, by the rules of the line
-// reading but without a buffer, and asserts:
-// - the line reader gives exactly those lines, or stops after the lines
+// harness asserts:
+// - verify gives the model's error, or no error, the model's consistent
+//   count and its drift lines, each whole and in the model's order (by the
+//   identifiers' bytes, rows with the same identifier in table order);
+// - the drift lines written as main writes them, through the read buffer,
+//   are those lines, each with a line feed, byte for byte;
+// - the line reader gives exactly the model's lines, or stops after the lines
 //   before one that is longer than a line may be, with the over-long-line
 //   error and that line's number;
-// - each reader gives what its matcher gives on those lines, or that error
-//   and nothing else;
-// - verify fails exactly when a reader fails or the table has no rows, with
-//   the message in its document's context, and then gives no drift lines and
-//   a zero count;
-// - otherwise the drift lines plus the consistent count are the rows read;
-//   the lines are sorted by id bytes and each has one of the two forms; each
-//   id has as many lines as its rows yield entries, at most one per row.
+// - each reader gives the model's completed set or rows, or that error and
+//   nothing else.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +33,18 @@
 #include "check.h"
 #include "drift.h"
 #include "line_reader.h"
-#include "quote.h"
+#include "output.h"
 #include "read_buffer.h"
+#include "report.h"
 #include "requirements.h"
 #include "roadmap.h"
+#include "run.h"
 
 namespace {
 
 using plumbline::LineReader;
 using plumbline::readBuffer;
 using plumbline::readBufferSpan;
-using plumbline::reqRow;
 
 // A file that holds one document at a time, in a scratch directory of the
 // process's own: under /dev/shm where there is one, which is memory, and
@@ -64,8 +65,11 @@ class DocumentFile {
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
+  // Replaces the file's content, and moves the offset of its descriptor to the
+  // start.
   void write(std::string_view content) const {
     FUZZ_CHECK(ftruncate(fd_, 0) == 0);
+    FUZZ_CHECK(lseek(fd_, 0, SEEK_SET) == 0);
     std::size_t done = 0;
     while (done < content.size()) {
       const ssize_t n =
@@ -75,7 +79,21 @@ class DocumentFile {
     }
   }
 
+  // The file's whole content.
+  std::string read() const {
+    std::string content;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd_, chunk, sizeof(chunk), at);
+      FUZZ_CHECK(n >= 0);
+      if (n == 0) return content;
+      content.append(chunk, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
   const std::string& path() const { return path_; }
+  int descriptor() const { return fd_; }
 
  private:
   static const std::string& directory() {
@@ -93,34 +111,9 @@ class DocumentFile {
   int fd_ = -1;
 };
 
-struct Lines {
-  std::vector<std::string_view> lines;
-  std::string error;  // the over-long-line error, if a line is too long
-};
-
-// The document's lines: each ends at a line feed, drops one carriage return at
-// its end, and a last line without a line feed counts unless it is empty. A
-// line longer than kMaxLineBytes, its carriage return counted, ends the lines.
-Lines splitLines(std::string_view text) {
-  Lines out;
-  std::size_t number = 0;
-  while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    ++number;
-    if (line.size() > LineReader::kMaxLineBytes) {
-      out.error = "line " + std::to_string(number) + " is too long (more than 1048575 bytes)";
-      return out;
-    }
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.lines.push_back(line);
-  }
-  return out;
-}
-
-// The line reader gives exactly those lines, and then the same error.
-void checkLineReader(const Lines& lines, const std::string& path, readBufferSpan memory) {
+// The line reader gives exactly the model's lines, and then the same error.
+void checkLineReader(const reference::documentLines& lines, const std::string& path,
+                     readBufferSpan memory) {
   LineReader reader(path, memory);
   std::string_view line;
   std::size_t i = 0;
@@ -132,55 +125,16 @@ void checkLineReader(const Lines& lines, const std::string& path, readBufferSpan
   FUZZ_CHECK(reader.error() == lines.error);
 }
 
-void checkRoadmap(const Lines& lines, const plumbline::roadmapResult& got,
-                  plumbline::completedMilestones& want) {
-  FUZZ_CHECK(got.error == lines.error);
-  if (lines.error.empty()) {
-    for (std::string_view line : lines.lines) {
-      if (auto version = plumbline::matchMilestoneHeading(line)) want.emplace(*version);
-    }
-  }
-  FUZZ_CHECK(got.milestones == want);
-}
-
-void checkRequirements(const Lines& lines, const plumbline::requirementsResult& got,
-                       std::vector<reqRow>& want) {
-  FUZZ_CHECK(got.error == lines.error);
-  if (lines.error.empty()) {
-    for (std::string_view line : lines.lines) {
-      if (auto row = plumbline::matchRequirementRow(line)) want.push_back(std::move(*row));
-    }
-  }
-  FUZZ_CHECK(got.rows == want);
-}
-
-// The drift lines of a successful run, held against the rows and the set.
-void checkDriftLines(const std::vector<std::string>& driftLines, const std::vector<reqRow>& rows,
-                     const plumbline::completedMilestones& completed) {
-  static const std::string kForward = "Pending, expected=Complete (direction=forward)";
-  static const std::string kReverse =
-      "Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
-  std::map<std::string, std::size_t> linesPerId;
-  std::string previous;
-  for (const std::string& line : driftLines) {
-    FUZZ_CHECK(line.substr(0, 2) == "  ");
-    const std::size_t colon = line.find(": status=");
-    FUZZ_CHECK(colon != std::string::npos);
-    const std::string id = line.substr(2, colon - 2);
-    const std::string rest = line.substr(colon + 9);
-    FUZZ_CHECK(rest == kForward || rest == kReverse);
-    FUZZ_CHECK(previous <= id);
-    previous = id;
-    ++linesPerId[id];
-  }
-  std::map<std::string, std::size_t> entriesPerId;
-  std::map<std::string, std::size_t> rowsPerId;
-  for (const reqRow& row : rows) {
-    ++rowsPerId[row.id];
-    if (plumbline::judgeRow(row, completed)) ++entriesPerId[row.id];
-  }
-  FUZZ_CHECK(linesPerId == entriesPerId);
-  for (const auto& [id, count] : linesPerId) FUZZ_CHECK(count <= rowsPerId[id]);
+// Each reader gives the model's set or rows, or the same error and nothing.
+void checkReaders(const reference::documents& want, const std::string& roadmapPath,
+                  const std::string& tablePath, readBufferSpan memory) {
+  const plumbline::roadmapResult roadmap = plumbline::parseRoadmap(roadmapPath, memory);
+  FUZZ_CHECK(roadmap.error == want.roadmap.error);
+  const std::set<std::string> completed(roadmap.milestones.begin(), roadmap.milestones.end());
+  FUZZ_CHECK(completed.size() == roadmap.milestones.size() && completed == want.completed);
+  const plumbline::requirementsResult table = plumbline::parseRequirements(tablePath, memory);
+  FUZZ_CHECK(table.error == want.table.error);
+  FUZZ_CHECK(table.rows == want.rows);
 }
 
 }  // namespace
@@ -188,6 +142,7 @@ void checkDriftLines(const std::vector<std::string>& driftLines, const std::vect
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const DocumentFile roadmapFile("ROADMAP.md");
   static const DocumentFile requirementsFile("REQUIREMENTS.md");
+  static const DocumentFile reportFile("REPORT");
   static const readBuffer buffer;
   const readBufferSpan memory = buffer.bytes();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -200,37 +155,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& roadmapPath = roadmapFile.path();
   const std::string& requirementsPath = requirementsFile.path();
 
+  // The run, and its drift lines written as main writes them: through the
+  // buffer the documents were read through.
   const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
+  reportFile.write({});
+  {
+    plumbline::bufferedOutput out(reportFile.descriptor(), memory.data());
+    plumbline::writeDriftLines(result.drift, out);
+    out.flush();
+  }
 
-  const Lines roadmapLines = splitLines(roadmap);
-  const Lines requirementsLines = splitLines(requirements);
-  checkLineReader(roadmapLines, roadmapPath, memory);
-  checkLineReader(requirementsLines, requirementsPath, memory);
-  plumbline::completedMilestones completed;
-  checkRoadmap(roadmapLines, plumbline::parseRoadmap(roadmapPath, memory), completed);
-  std::vector<reqRow> rows;
-  checkRequirements(requirementsLines, plumbline::parseRequirements(requirementsPath, memory),
-                    rows);
+  const reference::documents documents = reference::read(roadmap, requirements);
+  const reference::runResult want = reference::run(documents, roadmapPath, requirementsPath);
+  FUZZ_CHECK(result.error == want.error);
+  FUZZ_CHECK(result.consistent == want.consistent);
+  FUZZ_CHECK(result.drift.size() == want.drift.size());
+  std::string written;
+  for (std::size_t i = 0; i < want.drift.size(); ++i) {
+    FUZZ_CHECK(plumbline::driftLine(result.drift, i) == want.drift[i]);
+    written += want.drift[i] + "\n";
+  }
+  FUZZ_CHECK(reportFile.read() == written);
 
-  std::string wantError;
-  if (!roadmapLines.error.empty()) {
-    wantError = "parse roadmap " + plumbline::quote(roadmapPath) + ": " + roadmapLines.error;
-  } else if (!requirementsLines.error.empty()) {
-    wantError =
-        "parse requirements " + plumbline::quote(requirementsPath) + ": " + requirementsLines.error;
-  } else if (rows.empty()) {
-    wantError = "no REQ rows found in " + requirementsPath;
-  }
-  FUZZ_CHECK(result.error == wantError);
-  if (!result.error.empty()) {
-    FUZZ_CHECK(result.drift.empty() && result.consistent == 0);
-    return 0;
-  }
-  FUZZ_CHECK(result.drift.size() + result.consistent == rows.size());
-  std::vector<std::string> driftLines;
-  for (std::size_t i = 0; i < result.drift.size(); ++i) {
-    driftLines.push_back(plumbline::driftLine(result.drift, i));
-  }
-  checkDriftLines(driftLines, rows, completed);
+  checkLineReader(documents.roadmap, roadmapPath, memory);
+  checkLineReader(documents.table, requirementsPath, memory);
+  checkReaders(documents, roadmapPath, requirementsPath, memory);
   return 0;
 }

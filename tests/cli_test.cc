@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "binary_runner.h"
-#include "reference_report.h"
+#include "generated_table.h"
+#include "run.h"
 
 namespace {
 
@@ -62,29 +63,36 @@ TEST_F(CliTest, ReportsEveryDriftLineSortedByIdBytes) {
 }
 
 // A report of thousands of lines, far more than the output buffer holds, is
-// byte for byte what the simplest code makes of the same rows: with
+// byte for byte what the model of the run makes of the same documents: with
 // identifiers of up to 7 digits, which are kept narrow, and enough of them to
 // be sorted in parts; with one of 8 digits after those; with up to 9 and up
-// to 14 digits, which are all packed; and with longer ones among them.
-TEST_F(CliTest, ALongReportIsWhatTheReferenceMakes) {
-  const std::set<std::string> completed = {"v0.1", "v0.2", "v0.4", "v0.7", "v0.12"};
-  std::string roadmap;
-  for (const std::string& v : completed) roadmap += "## Milestone " + v + ": X " DASH " COMPLETE\n";
+// to 14 digits, which are all packed; and with longer ones among them, of 15,
+// 16 and 40 digits too. The completed versions are more than eight and
+// include long ones, which the rows' versions of more and of fewer digits
+// must not be taken for.
+TEST_F(CliTest, ALongReportIsWhatTheModelMakes) {
+  const std::string roadmap =
+      roadmapOf({"v0.1", "v0.2", "v0.4", "v0.7", "v0.9", "v0.11", "v0.12", "v0.01",
+                 "v0.12345678901234", "v0.123456789012345", "v0.1234567890123456"});
   write("r.md", roadmap);
-  std::vector<referenceRow> narrowThenWide = generatedRows(5, 60000, 7);
+  std::vector<plumbline::reqRow> narrowThenWide = generatedRows(5, 60000, 7);
   narrowThenWide.push_back({"REQ-12345678", "v0.1", "Pending"});
-  const std::vector<std::vector<referenceRow>> tables = {
-      generatedRows(3, 60000, 7), narrowThenWide, generatedRows(5, 30000, 9),
-      generatedRows(11, 20000, 14), generatedRows(5, 30000, 20)};
-  for (const std::vector<referenceRow>& rows : tables) {
-    write("t.md", tableOf(rows));
-    const std::string want = referenceReport(rows, completed);
-    ASSERT_GT(want.size(), 500000u);
+  const std::vector<std::vector<plumbline::reqRow>> tables = {
+      generatedRows(3, 60000, 7),  narrowThenWide,
+      generatedRows(5, 30000, 9),  generatedRows(11, 20000, 14),
+      generatedRows(5, 30000, 20), generatedRows(13, 20000, 40)};
+  for (const std::vector<plumbline::reqRow>& rows : tables) {
+    const std::string table = tableOf(rows);
+    write("t.md", table);
+    const reference::outcome want =
+        reference::outcomeOf(reference::run(roadmap, table, "r.md", "t.md"));
+    ASSERT_EQ(want.status, 1);
+    ASSERT_GT(want.err.size(), 500000u);
     Outcome o = run({"r.md", "t.md"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(o.err == want) << rows.back().id << ": " << o.err.size() << " bytes, not "
-                               << want.size();
+    EXPECT_EQ(o.status, want.status);
+    EXPECT_EQ(o.out, want.out);
+    EXPECT_TRUE(o.err == want.err)
+        << rows.back().id << ": " << o.err.size() << " bytes, not " << want.err.size();
   }
 }
 
@@ -246,10 +254,11 @@ TEST_F(CliTest, AClosedPipeKillsBySigpipeWhateverWasInherited) {
 // blocked on a full pipe: it is killed by SIGPIPE, and what was read is the
 // start of the report.
 TEST_F(CliTest, APipeClosedInTheMiddleOfALongReportKillsBySigpipe) {
-  write("r.md", "## Milestone v0.1: A " DASH " COMPLETE\n");
-  const std::vector<referenceRow> rows = generatedRows(3, 30000, 9);
-  write("t.md", tableOf(rows));
-  const std::string want = referenceReport(rows, {"v0.1"});
+  const std::string roadmap = roadmapOf({"v0.1"});
+  const std::string table = tableOf(generatedRows(3, 30000, 9));
+  write("r.md", roadmap);
+  write("t.md", table);
+  const std::string want = reference::outcomeOf(reference::run(roadmap, table, "r.md", "t.md")).err;
   ASSERT_GT(want.size(), 1000000u);
   for (Sigpipe inherited : {Sigpipe::kDefault, Sigpipe::kIgnored, Sigpipe::kBlocked}) {
     Invocation r;

@@ -11,7 +11,8 @@
 
 #include "binary_runner.h"
 #include "fault_injection.h"
-#include "reference_report.h"
+#include "generated_table.h"
+#include "run.h"
 
 namespace {
 
@@ -305,10 +306,12 @@ TEST_F(WriteFaultTest, ABrokenPipeOnWriteKillsBySigpipe) {
 // a closed pipe still kills by SIGPIPE, another failure still keeps status 1,
 // and either way what went out is the start of the report and nothing after.
 TEST_F(FaultTest, AFailedWriteInTheMiddleOfALongReport) {
-  write(kRoadmap, "## Milestone v0.1: A " DASH " COMPLETE\n");
-  const std::vector<referenceRow> rows = generatedRows(9, 30000, 12);
-  write(kTable, tableOf(rows));
-  const std::string want = referenceReport(rows, {"v0.1"});
+  const std::string roadmap = roadmapOf({"v0.1"});
+  const std::string table = tableOf(generatedRows(9, 30000, 12));
+  write(kRoadmap, roadmap);
+  write(kTable, table);
+  const std::string want =
+      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
   ASSERT_GT(want.size(), 1000000u);
   for (int err : {EPIPE, EIO, ENOSPC}) {
     for (long at : {30, 300}) {

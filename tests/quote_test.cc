@@ -52,6 +52,14 @@ TEST(QuoteTest, EscapesEachClass) {
       {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},
       {"\xf5\x80\x80\x80\xff", R"("\xf5\x80\x80\x80\xff")"},
       {"\xf0\x9f\x98", R"("\xf0\x9f\x98")"},
+      // A lead byte where a third or a fourth byte is due ends the sequence
+      // before it, and begins the next.
+      {"\xe4\xb8\xe4\xb8\xad", "\"\\xe4\\xb8\u4e2d\""},
+      {"\xe2\x9c\xc3\xa9", "\"\\xe2\\x9c\u00e9\""},
+      {"\xf0\x9f\xf0\x9f\x98\x80", "\"\\xf0\\x9f\U0001f600\""},
+      {"\xf0\x9f\x98\xf0\x9f\x98\x80", "\"\\xf0\\x9f\\x98\U0001f600\""},
+      {"\xf0\x9f\x98\xe2\x9c\x93", "\"\\xf0\\x9f\\x98\u2713\""},
+      {"\xe2\x9c\xff", R"("\xe2\x9c\xff")"},
       // The nearest valid neighbours of the rejected forms.
       {"\xed\x9f\xbf", R"("\ud7ff")"},
       {"\xee\x80\x80", R"("\ue000")"},

@@ -10,6 +10,8 @@
 #include "line_reader.h"
 #include "patterns.h"
 #include "temp_dir.h"
+#include "trim.h"
+#include "utf8.h"
 
 namespace plumbline {
 
@@ -144,7 +146,38 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceUpToAnyOtherCharacter) {
       {"", ""},
       {"   ", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(trimSpace(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(trimSpace(c.in), c.out) << c.in;
+    EXPECT_EQ(reference::trim(c.in), c.out) << c.in;
+  }
+}
+
+// Every code point, and every byte and pair of bytes that is no valid UTF-8,
+// on either side of a character that is never white space and of one that
+// trimming stops at: trimSpace takes exactly what the reference trim, a plain
+// decoder and a set of the white space code points, takes.
+TEST(TrimSpace, TakesWhatTheReferenceTakesForEveryCodePointAndByte) {
+  auto expectSame = [](const std::string& around, const std::string& middle) {
+    for (const std::string& text :
+         {around + middle + around, around + around + middle, middle + around, around}) {
+      ASSERT_EQ(trimSpace(text), reference::trim(text)) << ::testing::PrintToString(text);
+    }
+  };
+  std::size_t spaces = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string encoded;
+    reference::appendUtf8(encoded, cp);
+    expectSame(encoded, "x");
+    spaces += reference::trim(encoded).empty();
+  }
+  EXPECT_EQ(spaces, reference::whiteSpace().size());
+  for (int first = 0x80; first < 0x100; ++first) {
+    expectSame(std::string(1, static_cast<char>(first)), " x");
+    for (int second = 0; second < 0x100; ++second) {
+      expectSame(std::string{static_cast<char>(first), static_cast<char>(second)}, "\xe2\x80\x8b");
+    }
+  }
 }
 
 TEST(NormalizeStatus, GivesTheCanonicalWord) {

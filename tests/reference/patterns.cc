@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "requirements.h"
+#include "trim.h"
 
 namespace plumbline {
 
@@ -46,8 +46,8 @@ std::optional<std::string_view> captureMilestoneHeading(std::string_view line) {
 std::optional<reqRow> captureRequirementRow(std::string_view line) {
   std::string_view groups[4];
   if (!matchPattern(reqRowRe, line, 0, groups)) return std::nullopt;
-  return reqRow{std::string(groups[1]), std::string(trimSpace(groups[2])),
-                normalizeStatus(groups[3])};
+  return reqRow{std::string(groups[1]), std::string(reference::trim(groups[2])),
+                reference::statusWord(groups[3])};
 }
 
 std::vector<std::string> captureMilestoneVersions(std::string_view phase) {

@@ -63,7 +63,7 @@ bool matchPattern(const RE2& re, std::string_view text, std::size_t from,
 std::optional<std::string_view> captureMilestoneHeading(std::string_view line);
 
 // What matchRequirementRow must give: the row of a line that reqRowRe
-// matches, its phase trimmed by trimSpace and its status by normalizeStatus,
+// matches, its phase trimmed and its status word made canonical by trim.h,
 // or nothing.
 std::optional<reqRow> captureRequirementRow(std::string_view line);
 
