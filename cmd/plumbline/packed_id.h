@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "byte_words.h"
+#include "id_prefix.h"
 
 namespace plumbline {
 
@@ -32,15 +33,6 @@ inline constexpr std::uint64_t kNotPacked = std::uint64_t{1} << 63;
 
 // The word of `id`, or kNotPacked.
 std::uint64_t packId(std::string_view id);
-
-// Whether the four bytes at `at` are REQ- in some letter case. Setting the bit
-// of lower case (0x20) turns only R, r, E, e, Q and q into r, e and q; the
-// dash is compared as it stands, since with that bit set a carriage return
-// (0x0D) would pass for it.
-inline bool isReqPrefix(const char* at) {
-  return (loadLowFirst<std::uint32_t>(at) | bytesLowFirst<std::uint32_t>("   ")) ==
-         bytesLowFirst<std::uint32_t>("req-");
-}
 
 // Writes the identifier packed in `word` (its bits 63 and 3 to 0 are ignored)
 // to `out` and returns its length. Writes kUnpackBytes in all, whatever the
