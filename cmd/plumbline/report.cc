@@ -7,14 +7,6 @@
 
 namespace plumbline {
 
-void driftReport::reserve(std::size_t n) {
-  if (wide_) {
-    entries_.reserve(n);
-  } else {
-    narrow_.reserve(n);
-  }
-}
-
 [[gnu::noinline]] void driftReport::widen() {
   // The room reserved for narrow entries is the room wanted for wide ones.
   entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));

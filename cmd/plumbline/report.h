@@ -48,9 +48,6 @@ struct driftEntry {
 // the identifiers' bytes.
 class driftReport {
  public:
-  // Room for `n` entries, reserved but not touched.
-  void reserve(std::size_t n);
-
   // Adds the entry of a row with identifier `id`, after those added before.
   void add(std::string_view id, driftDirection dir);
 
