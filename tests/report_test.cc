@@ -12,6 +12,10 @@
 namespace plumbline {
 namespace {
 
+// A buffer far smaller than the command's, so that a few thousand lines fill
+// it many times.
+constexpr std::size_t kOutputBytes = 64 * 1024;
+
 using Strings = std::vector<std::string>;
 
 // The report of entries added in this order, sorted.
@@ -186,11 +190,11 @@ TEST(DriftReport, WritesEveryLineThroughTheOutput) {
     report.sort();
     std::string want;
     for (const std::string& line : linesOf(report)) want += line + "\n";
-    ASSERT_GT(want.size(), 2 * bufferedOutput::kBytes);
+    ASSERT_GT(want.size(), 2 * kOutputBytes);
 
     MemoryFile file;
-    std::vector<char> bytes(bufferedOutput::kBytes);
-    bufferedOutput out(file.fd(), bytes.data());
+    std::vector<char> bytes(kOutputBytes);
+    bufferedOutput out(file.fd(), bytes);
     writeDriftLines(report, out);
     out.flush();
     const std::string got = file.contents();

@@ -20,11 +20,13 @@ constexpr const char* kDefaultRoadmap = ".brindle/ROADMAP.md";
 constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
 // The header with the number of lines, then each line and a line feed,
-// through `memory`, which the documents were read through: its first pages
-// are those that reading touched, so that a short report touches no page.
+// through all of `memory`, which the documents were read through and the
+// report sorted through, and which nothing reads any more: its pages are
+// those that reading touched, and a report of n bytes takes n / 1 MiB writes,
+// rounded up.
 void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buffer& memory) {
-  static_assert(plumbline::bufferedOutput::kBytes <= plumbline::LineReader::kBufferSize);
-  plumbline::bufferedOutput out(STDERR_FILENO, memory.bytes());
+  plumbline::bufferedOutput out(STDERR_FILENO,
+                                {memory.bytes(), plumbline::LineReader::kBufferSize});
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
   plumbline::writeDriftLines(drift, out);
   out.flush();

@@ -38,9 +38,9 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 void bufferedOutput::append(std::string_view text) {
-  if (text.size() > kBytes - used_) {
+  if (text.size() > size_ - used_) {
     flush();
-    if (text.size() >= kBytes) {
+    if (text.size() >= size_) {
       failed_ = failed_ || !writeAll(fd_, text);
       return;
     }

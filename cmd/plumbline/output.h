@@ -9,6 +9,7 @@
 #define PLUMBLINE_OUTPUT_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace plumbline {
@@ -17,27 +18,28 @@ namespace plumbline {
 // the rest unwritten.
 bool writeAll(int fd, std::string_view text);
 
-// Text on its way to a file descriptor through one fixed buffer of kBytes,
-// lent by the caller, written out by writeAll whenever it is full and by
-// flush(). After a failed write the rest is dropped, so what arrives is always
-// a prefix of the whole. The buffer must outlive this.
+// Text on its way to a file descriptor through one fixed buffer, lent by the
+// caller, written out by writeAll whenever it is full and by flush(): a text
+// of n bytes goes out in ceil(n / size) writes where nothing is interrupted
+// or partial. After a failed write the rest is dropped, so what arrives is
+// always a prefix of the whole. The buffer must outlive this.
 class bufferedOutput {
  public:
-  static constexpr std::size_t kBytes = 64 * 1024;
-  bufferedOutput(int fd, char* bytes) : fd_(fd), bytes_(bytes) {}
+  bufferedOutput(int fd, std::span<char> bytes)
+      : fd_(fd), bytes_(bytes.data()), size_(bytes.size()) {}
   bufferedOutput(const bufferedOutput&) = delete;
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
   void append(std::string_view text);
 
-  // Room for at least `n` bytes, at most kBytes, and up to end(), to be
-  // filled by the caller and taken by commit().
+  // Room for at least `n` bytes, at most the buffer's size, and up to end(),
+  // to be filled by the caller and taken by commit().
   char* room(std::size_t n) {
-    if (n > kBytes - used_) flush();
+    if (n > size_ - used_) flush();
     return bytes_ + used_;
   }
   void commit(std::size_t n) { used_ += n; }
-  const char* end() const { return bytes_ + kBytes; }
+  const char* end() const { return bytes_ + size_; }
 
   void flush();
 
@@ -46,6 +48,7 @@ class bufferedOutput {
   bool failed_ = false;
   std::size_t used_ = 0;
   char* bytes_;
+  std::size_t size_;
 };
 
 }  // namespace plumbline

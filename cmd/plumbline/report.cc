@@ -7,6 +7,10 @@
 
 namespace plumbline {
 
+[[gnu::noinline]] void driftReport::addOther(std::string_view id, std::uint64_t reverse) {
+  addPacked(id, packRowId(id), reverse != 0 ? driftDirection::reverse : driftDirection::forward);
+}
+
 [[gnu::noinline]] void driftReport::widen() {
   // The room reserved for narrow entries is the room wanted for wide ones.
   entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
@@ -94,12 +98,23 @@ static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackB
 
 // Writes the line of the packed entry `bits` and its line feed to `out`;
 // returns the end of it.
-template <bool kAtMostEight = false>
 char* writePackedLine(std::uint64_t bits, char* out) {
   out[0] = ' ';
   out[1] = ' ';
-  out += 2 + unpackId<kAtMostEight>(bits, out + 2);
+  out += 2 + unpackId(bits, out + 2);
   const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
+  std::memcpy(out, tail.bytes, sizeof(tail.bytes));
+  return out + tail.size;
+}
+
+// Writes the line of the narrow entry `word` and its line feed to `out`;
+// returns the end of it. Bits 31 to 1 of a narrow word are bits 62 to 32 of
+// its entry's.
+char* writeNarrowLine(std::uint32_t word, char* out) {
+  out[0] = ' ';
+  out[1] = ' ';
+  out += 2 + unpackTopOfId(word, out + 2);
+  const lineTail& tail = kLineTails[word & driftEntry::kReverse];
   std::memcpy(out, tail.bytes, sizeof(tail.bytes));
   return out + tail.size;
 }
@@ -117,7 +132,8 @@ char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) 
     const std::uint32_t* words = narrow_.data();
     const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
     const std::size_t stop = at + std::min(narrow_.size() - at, room);
-    for (; at < stop; ++at) out = writePackedLine<kNarrowDigits <= 8>(widened(words[at]).bits, out);
+    static_assert(kNarrowDigits <= 7 && kNarrowShift == 31);
+    for (; at < stop; ++at) out = writeNarrowLine(words[at], out);
     i = at;
     return out;
   }
