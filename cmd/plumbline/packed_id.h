@@ -48,7 +48,7 @@ template <bool kAtMostEight = false>
 std::size_t unpackId(std::uint64_t word, char* out);
 
 // unpackId for a word of at most seven digits given by its bits 62 to 31,
-// which are the 32 bits of `top` (its bits 3 to 0 are ignored): writes
+// which are the 32 bits of `top` (its bit 0 is ignored): writes
 // kUnpackBytes - 8 in all.
 std::size_t unpackTopOfId(std::uint32_t top, char* out);
 

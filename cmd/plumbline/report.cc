@@ -46,15 +46,59 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 
 // With packed identifiers only, the words are ordered as numbers, by their
 // bits above the direction: as narrow words where they all are, otherwise as
-// they stand. With an identifier kept whole among them, by a merge sort that
-// compares the identifiers' bytes.
+// they stand. With an identifier kept whole among them, by their bytes
+// (sortByIdBytes).
+// A merge sort of the entries by the bytes of their identifiers, the packed
+// ones unpacked once beforehand. What all identifiers share at their start
+// decides nothing, and the eight bytes after it, read as one number (0 past
+// an identifier's end), decide most comparisons; only where those are equal
+// are the identifiers' bytes from there on compared.
+void driftReport::sortByIdBytes() {
+  const std::size_t n = entries_.size();
+  std::size_t packedCount = 0;
+  for (const driftEntry entry : entries_) packedCount += entry.packed();
+  std::vector<char> unpacked(packedCount * sizeof(idScratch));
+  std::vector<std::string_view> ids(n);
+  for (std::size_t i = 0, used = 0; i < n; ++i) {
+    if (entries_[i].packed()) {
+      char* const at = unpacked.data() + used;
+      ids[i] = {at, unpackId(entries_[i].bits, at)};
+      used += sizeof(idScratch);
+    } else {
+      idScratch unused;
+      ids[i] = idOf(entries_[i], unused);
+    }
+  }
+  std::size_t shared = ids[0].size();
+  for (const std::string_view id : ids) {
+    std::size_t k = 0;
+    while (k < shared && k < id.size() && id[k] == ids[0][k]) ++k;
+    shared = k;
+  }
+  struct keyed {
+    std::uint64_t key;
+    std::size_t index;
+  };
+  std::vector<keyed> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t key = 0;
+    for (std::size_t k = shared; k < shared + 8; ++k) {
+      key = key << 8 | (k < ids[i].size() ? static_cast<unsigned char>(ids[i][k]) : 0);
+    }
+    order[i] = {key, i};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const keyed& a, const keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return ids[a.index].substr(shared) < ids[b.index].substr(shared);
+  });
+  std::vector<driftEntry, largeArrayAllocator<driftEntry>> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = entries_[order[i].index];
+  entries_ = std::move(sorted);
+}
+
 void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
-    std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
-      if (a.packed() && b.packed()) return a.bits >> 1 < b.bits >> 1;
-      idScratch sa, sb;
-      return idOf(a, sa) < idOf(b, sb);
-    });
+    sortByIdBytes();
     return;
   }
   if (!wide_) {
@@ -163,9 +207,12 @@ void writeDriftLines(const driftReport& report, bufferedOutput& out) {
       out.commit(static_cast<std::size_t>(report.writePackedLines(i, at, out.end()) - at));
       continue;
     }
-    // An identifier of another shape, rare and perhaps long: one string.
-    out.append(driftLine(report, i));
-    out.append("\n");
+    // An identifier kept whole, perhaps long: its bytes as they are.
+    driftReport::idScratch scratch;
+    const lineTail& tail = kLineTails[report.direction(i) == driftDirection::reverse];
+    out.append("  ");
+    out.append(report.id(i, scratch));
+    out.append({tail.bytes, tail.size});
     ++i;
   }
 }

@@ -97,6 +97,7 @@ class driftReport {
     return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
   }
   void widen();
+  void sortByIdBytes();
   void addPacked(std::string_view id, std::uint64_t bits, driftDirection dir);
   void addOther(std::string_view id, std::uint64_t reverse);
   void addWide(std::string_view id, std::uint64_t bits, std::uint64_t reverse);
