@@ -146,8 +146,10 @@ inline std::size_t unpackFirstEight(std::uint64_t caseBits, std::uint32_t nibble
   std::memcpy(out, kPrefixes[caseBits], 4);
   const std::uint64_t first = digitBytes(nibbles);
   std::memcpy(out + 4, &first, sizeof(first));
-  // Eight nibbles of 0, no digit at all, have 32 trailing zero bits.
-  return 4 + 8 - static_cast<std::size_t>(std::countr_zero(nibbles)) / 4;
+  // Eight nibbles of 0, no digit at all, have 32 trailing zero bits; the bit
+  // above them spares the count a test for 0.
+  const std::uint64_t marked = std::uint64_t{nibbles} | std::uint64_t{1} << 32;
+  return 4 + 8 - static_cast<std::size_t>(std::countr_zero(marked)) / 4;
 }
 }  // namespace packedIdDetail
 

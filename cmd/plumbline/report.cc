@@ -124,7 +124,8 @@ std::string_view driftLineTail(driftDirection dir) {
 // The tail of each direction and its line feed, indexed by the direction bit,
 // padded to one size: a line's tail is copied whole, without a branch on its
 // direction, which sorted lines take in no order a processor could guess.
-struct lineTail {
+// A power of two in size, so that finding a direction's tail is one shift.
+struct alignas(128) lineTail {
   char bytes[96];
   std::size_t size;
 };
