@@ -141,27 +141,28 @@ static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
 static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
               driftReport::kMaxPackedLineBytes);
 
-// Writes the line of the packed entry `bits` and its line feed to `out`;
-// returns the end of it.
-char* writePackedLine(std::uint64_t bits, char* out) {
+// Completes the line at `out` whose identifier, `idBytes` long, is written
+// two bytes in: the two spaces before it, the tail of its direction and the
+// line feed after it. Returns the end of the line.
+char* aroundId(char* out, std::size_t idBytes, std::uint64_t reverse) {
   out[0] = ' ';
   out[1] = ' ';
-  out += 2 + unpackId(bits, out + 2);
-  const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
+  out += 2 + idBytes;
+  const lineTail& tail = kLineTails[reverse];
   std::memcpy(out, tail.bytes, sizeof(tail.bytes));
   return out + tail.size;
 }
 
-// Writes the line of the narrow entry `word` and its line feed to `out`;
-// returns the end of it. Bits 31 to 1 of a narrow word are bits 62 to 32 of
-// its entry's.
+// Writes the line of the packed entry `bits` and its line feed to `out`;
+// returns the end of it.
+char* writePackedLine(std::uint64_t bits, char* out) {
+  return aroundId(out, unpackId(bits, out + 2), bits & driftEntry::kReverse);
+}
+
+// The same for the narrow entry `word`: bits 31 to 1 of a narrow word are
+// bits 62 to 32 of its entry's.
 char* writeNarrowLine(std::uint32_t word, char* out) {
-  out[0] = ' ';
-  out[1] = ' ';
-  out += 2 + unpackTopOfId(word, out + 2);
-  const lineTail& tail = kLineTails[word & driftEntry::kReverse];
-  std::memcpy(out, tail.bytes, sizeof(tail.bytes));
-  return out + tail.size;
+  return aroundId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
 }
 
 }  // namespace
