@@ -19,9 +19,10 @@ namespace plumbline {
 bool writeAll(int fd, std::string_view text);
 
 // Text on its way to a file descriptor through one fixed buffer, lent by the
-// caller, written out by writeAll whenever it is full and by flush(): a text
-// of n bytes goes out in ceil(n / size) writes where nothing is interrupted
-// or partial. After a failed write the rest is dropped, so what arrives is
+// caller, written out by writeAll whenever it is full and by flush(): where
+// nothing is interrupted or partial, one write for each buffer's worth (less
+// what the room() asked for left unused at its end) and one for the rest.
+// After a failed write the rest is dropped, so what arrives is
 // always a prefix of the whole. The buffer must outlive this.
 class bufferedOutput {
  public:
