@@ -371,4 +371,31 @@ TEST_F(FaultTest, ALongReportGoesOutWholeInAsFewWritesAsItsSizeNeeds) {
   }
 }
 
+// Into a pipe the same report goes out kPipeBytes at a time, what a pipe
+// holds: a failure of the fourth write is met, three pieces in.
+TEST_F(FaultTest, ALongReportGoesIntoAPipeAPipesWorthAtATime) {
+  write(kRoadmap, "## Milestone v0.1: A " DASH " COMPLETE\n");
+  const std::vector<referenceRow> rows = generatedRows(4, 60000, 12);
+  write(kTable, tableOf(rows));
+  const std::string want = referenceReport(rows, {"v0.1"});
+  const std::string logPath = dir_.path() + "/.fault-log";
+  for (long at : {0L, 4L}) {
+    unlink(logPath.c_str());
+    Fault f = {.op = "write", .fd = 2, .err = EIO, .at = at};
+    if (at == 0) f = {};
+    Invocation r = underFault(f, logPath, {});
+    r.errPipeClosedAfter = 2 * want.size();  // read to the end
+    const Outcome o = runWith(r);
+    EXPECT_EQ(o.status, 1) << at;
+    if (at == 0) {
+      EXPECT_TRUE(o.err == want) << o.err.size() << " of " << want.size();
+    } else {
+      EXPECT_TRUE(withoutRuntimeStartUp(slurp(logPath)).find("fault write") != std::string::npos);
+      EXPECT_LE(o.err.size(), 3 * std::size_t{64 * 1024});
+      EXPECT_GT(o.err.size(), 3 * std::size_t{64 * 1024 - 128});
+      EXPECT_TRUE(o.err == want.substr(0, o.err.size()));
+    }
+  }
+}
+
 }  // namespace

@@ -20,10 +20,10 @@ constexpr const char* kDefaultRoadmap = ".brindle/ROADMAP.md";
 constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
 // The header with the number of lines, then each line and a line feed,
-// through all of `memory`, which the documents were read through and the
-// report sorted through, and which nothing reads any more: its pages are
-// those that reading touched, and a report of n bytes takes n / 1 MiB writes,
-// rounded up.
+// through `memory`, which the documents were read through and the report
+// sorted through, and which nothing reads any more: its pages are those that
+// reading touched, and into a file a report of n bytes takes about n / 1 MiB
+// writes (bufferedOutput).
 void writeReport(const plumbline::driftReport& drift, plumbline::LineReader::buffer& memory) {
   plumbline::bufferedOutput out(STDERR_FILENO,
                                 {memory.bytes(), plumbline::LineReader::kBufferSize});
