@@ -70,35 +70,22 @@ inline std::uint64_t prefixCaseBits(const char* id) {
 
 // The digits in the low 8 - drop / 8 bytes of `word`, the first lowest, in
 // the nibbles of the low 32 bits, the first in bits 31 to 28 and 0 after the
-// last: each digit its value plus one, the first in the highest byte, then
-// each byte into a nibble. The bytes above the digits must be 0.
+// last: each digit its value plus one, gathered into nibbles. The bytes above
+// the digits must be 0.
 inline std::uint64_t digitNibbles(std::uint64_t word, int drop) {
-  std::uint64_t x = __builtin_bswap64(word - (('0' - 1) * kEveryByte >> drop));
-  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
-  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
-  return (x | x >> 16) & 0xFFFFFFFF;
+  return gatherNibbles(word - (('0' - 1) * kEveryByte >> drop));
 }
 
 // packId for the identifiers that do not have four to eight digits: out of
 // line, and so out of the caller's loop.
 std::uint64_t packIdDigitByDigit(std::string_view id);
 
-// The eight bytes of a word as they lie in memory, the lowest first.
-inline std::uint64_t inMemoryOrder(std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
-  return word;
-}
-
 // The eight digits in the four bits each of the low 32 bits of `nibbles`, the
 // first at the top, as eight bytes to store, the first at the lowest address:
 // each nibble spread into a byte of its own, and then its value plus '0' - 1,
 // which makes the digit of a nibble that holds one.
 inline std::uint64_t digitBytes(std::uint64_t nibbles) {
-  std::uint64_t x = nibbles & 0xFFFFFFFF;
-  x = (x | x << 16) & 0x0000FFFF0000FFFF;
-  x = (x | x << 8) & 0x00FF00FF00FF00FF;
-  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
-  return inMemoryOrder(x) + 0x2F2F2F2F2F2F2F2F;
+  return spreadNibbles(static_cast<std::uint32_t>(nibbles)) + 0x2F2F2F2F2F2F2F2F;
 }
 
 }  // namespace packedIdDetail
