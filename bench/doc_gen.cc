@@ -222,8 +222,36 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes) {
   }
 }
 
+// `row`, as tableRow() writes it, in `shape`; `fieldBytes` follows the
+// identifier's length.
+std::string shaped(std::string row, std::uint64_t number, tableShape shape,
+                   std::uint64_t& fieldBytes) {
+  const std::size_t id = row.find_first_of("Rr");
+  switch (shape) {
+    case tableShape::usual:
+      break;
+    case tableShape::mixedCase:
+      for (int i = 0; i < 3; ++i) {
+        const bool lower = (number >> (2 - i) & 1) != 0;
+        row[id + i] = static_cast<char>(lower ? row[id + i] | 0x20 : row[id + i] & ~0x20);
+      }
+      break;
+    case tableShape::keptWhole: {
+      const std::string n = std::to_string(number);
+      const std::string digits = "2026" + std::string(12 - n.size(), '0') + n;
+      row.replace(id + 4, n.size(), digits);
+      fieldBytes += digits.size() - n.size();
+      break;
+    }
+    case tableShape::extraColumns:
+      row.insert(row.find('|', id) + 1, " owner | P2 | 3 days | none | see notes |");
+      break;
+  }
+  return row;
+}
+
 tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes,
-                      std::uint64_t driftEvery) {
+                      std::uint64_t driftEvery, tableShape shape) {
   const std::uint64_t budget = out.written() + bytes;
   tableStats stats;
   if (!appendWithin(out, "# Requirements\n\n", budget)) return stats;
@@ -234,7 +262,8 @@ tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes,
     }
     std::uint64_t fieldBytes = 0;
     const bool drift = driftEvery != 0 && number % driftEvery == driftEvery / 2;
-    if (!appendWithin(out, tableRow(number, drift, fieldBytes), budget)) return stats;
+    const std::string row = shaped(tableRow(number, drift, fieldBytes), number, shape, fieldBytes);
+    if (!appendWithin(out, row, budget)) return stats;
     ++stats.rows;
     stats.fieldBytes += fieldBytes;
   }

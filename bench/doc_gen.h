@@ -53,12 +53,19 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes);
 // rows. It stops at `rows` rows or `bytes` bytes, whichever comes first.
 // Against typicalRoadmap() one row in `driftEvery` drifts (none for 0): the
 // same row in the same shape, but with the other status word.
+//
+// The shape changes the rows, not which of them drift: `mixedCase` writes
+// the prefix of row n in the letter case of n's low three bits (REQ, REq,
+// ... req); `keptWhole` writes identifiers of sixteen digits, too long to
+// pack, which the report keeps whole; `extraColumns` puts five cells more
+// between the identifier and the phase.
+enum class tableShape { usual, mixedCase, keptWhole, extraColumns };
 struct tableStats {
   std::uint64_t rows = 0;
   std::uint64_t fieldBytes = 0;  // identifier, trimmed phase and canonical status of each row
 };
 tableStats writeTable(DocSink& out, std::uint64_t rows, std::uint64_t bytes,
-                      std::uint64_t driftEvery = 1000);
+                      std::uint64_t driftEvery = 1000, tableShape shape = tableShape::usual);
 
 // The start of a milestone heading followed by em dashes, just under the
 // longest line that may be read (no line feed).

@@ -7,6 +7,9 @@
 //   table-bytes N                    a table of N bytes
 //   table-drift N K                  a table of N rows, one in K drifting
 //                                    (K = 0: none, 1: all, 2: half)
+//   table-drift-mixed-case N K       the same in the shapes of writeTable:
+//   table-drift-kept-whole N K       identifiers in every letter case, of
+//   table-drift-extra-columns N K    sixteen digits, or with five more cells
 //   dash-line, spaces-row            one hostile line of just under 1 MiB
 //   dash-roadmap N                   N hostile heading lines
 // A table's kinds print "rows N field_bytes M" on standard output: the rows
@@ -15,12 +18,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "doc_gen.h"
 
@@ -42,10 +48,19 @@ bool generate(const std::string& kind, std::uint64_t n, std::uint64_t k, DocSink
     out.append(gen::typicalTable());
   } else if (kind == "prose-roadmap") {
     gen::writeProseRoadmap(out, n);
-  } else if (kind == "table-rows" || kind == "table-bytes" || kind == "table-drift") {
-    const gen::tableStats stats = kind == "table-rows"    ? gen::writeTable(out, n, kNoLimit)
-                                  : kind == "table-drift" ? gen::writeTable(out, n, kNoLimit, k)
-                                                          : gen::writeTable(out, kNoLimit, n);
+  } else if (kind == "table-rows" || kind == "table-bytes" || kind.starts_with("table-drift")) {
+    static const std::pair<std::string_view, gen::tableShape> kShapes[] = {
+        {"table-drift", gen::tableShape::usual},
+        {"table-drift-mixed-case", gen::tableShape::mixedCase},
+        {"table-drift-kept-whole", gen::tableShape::keptWhole},
+        {"table-drift-extra-columns", gen::tableShape::extraColumns}};
+    const auto shape = std::find_if(std::begin(kShapes), std::end(kShapes),
+                                    [&](const auto& s) { return s.first == kind; });
+    if (kind.starts_with("table-drift") && shape == std::end(kShapes)) return false;
+    const gen::tableStats stats =
+        kind == "table-rows"    ? gen::writeTable(out, n, kNoLimit)
+        : kind == "table-bytes" ? gen::writeTable(out, kNoLimit, n)
+                                : gen::writeTable(out, n, kNoLimit, k, shape->second);
     std::printf("rows %llu field_bytes %llu\n", static_cast<unsigned long long>(stats.rows),
                 static_cast<unsigned long long>(stats.fieldBytes));
   } else if (kind == "dash-line") {

@@ -106,5 +106,18 @@ TEST(ByteScan, CountsEveryMatchOfALongStretch) {
   }
 }
 
+// A range whose start lies after its end is the caller's fault: builds that
+// check contracts stop on it rather than answer as for an empty range.
+TEST(ByteScanDeathTest, AReversedRangeAbortsWhereContractsAreChecked) {
+#if defined(PLUMBLINE_CHECKED)
+  const char bytes[] = "a|b|c";
+  EXPECT_DEATH(findLastByte(bytes + 3, bytes + 1, '|'), "reversed range");
+  EXPECT_DEATH(findFirstByte(bytes + 3, bytes + 1, '|'), "reversed range");
+  EXPECT_DEATH(countByte(bytes + 3, bytes + 1, '|'), "reversed range");
+#else
+  GTEST_SKIP() << "contracts are checked only in Debug and sanitizer builds";
+#endif
+}
+
 }  // namespace
 }  // namespace plumbline

@@ -302,30 +302,105 @@ TEST_F(WriteFaultTest, ABrokenPipeOnWriteKillsBySigpipe) {
   }
 }
 
-// Writes that fail in the middle of a report of megabytes, many buffers in:
-// a closed pipe still kills by SIGPIPE, another failure still keeps status 1,
-// and either way what went out is the start of the report and nothing after.
+// Writes that fail in the middle of a report of megabytes, in its first
+// buffer and in its second: a closed pipe still kills by SIGPIPE, another
+// failure still keeps status 1, and either way what went out is the start of
+// the report and nothing after.
 TEST_F(FaultTest, AFailedWriteInTheMiddleOfALongReport) {
   const std::string roadmap = roadmapOf({"v0.1"});
-  const std::string table = tableOf(generatedRows(9, 30000, 12));
+  const std::string table = tableOf(generatedRows(9, 60000, 12));
   write(kRoadmap, roadmap);
   write(kTable, table);
   const std::string want =
       reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
-  ASSERT_GT(want.size(), 1000000u);
+  constexpr long kPiece = 3000;
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  ASSERT_GT(want.size(), 2 * kBuffer);
   for (int err : {EPIPE, EIO, ENOSPC}) {
-    for (long at : {30, 300}) {
-      Outcome o = runFaulty({.op = "write", .fd = 2, .err = err, .at = at, .shortBytes = 3000});
+    for (long at : {30L, 300L, 500L}) {
+      Outcome o = runFaulty({.op = "write", .fd = 2, .err = err, .at = at, .shortBytes = kPiece});
       if (err == EPIPE) {
         EXPECT_EQ(o.signal, SIGPIPE) << at;
       } else {
         EXPECT_EQ(o.status, 1) << err << " " << at;
       }
       EXPECT_TRUE(logged("fault write " + std::to_string(err))) << err << " " << at;
-      // At most 3,000 bytes a write, and at least one whole buffer went out.
-      EXPECT_GT(o.err.size(), 65536u) << err << " " << at;
-      EXPECT_LT(o.err.size(), static_cast<std::size_t>(at) * 3000) << err << " " << at;
+      // The at - 1 writes before the failing one moved kPiece bytes each but
+      // for the last of each buffer: the failure at 500 lies in the second.
+      const std::size_t buffers = at * kPiece > static_cast<long>(kBuffer) ? 2 : 1;
+      EXPECT_GE(o.err.size(), static_cast<std::size_t>(at - 1 - buffers) * kPiece)
+          << err << " " << at;
+      EXPECT_LT(o.err.size(), static_cast<std::size_t>(at) * kPiece) << err << " " << at;
       EXPECT_TRUE(o.err == want.substr(0, o.err.size())) << err << " " << at;
+    }
+  }
+}
+
+// Interrupted and short writes of a report longer than the buffer, with a
+// piece left over at the end, give the whole report; uncut, it goes out in
+// as few writes as its size needs, one a MiB less what the last line of each
+// would not fit: a failure of write 3 is met, one of write 4 never is.
+TEST_F(FaultTest, ALongReportGoesOutWholeInAsFewWritesAsItsSizeNeeds) {
+  const std::string roadmap = roadmapOf({"v0.1"});
+  const std::string table = tableOf(generatedRows(4, 60000, 12));
+  write(kRoadmap, roadmap);
+  write(kTable, table);
+  const std::string want =
+      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  ASSERT_GT(want.size(), 2 * kBuffer);
+  ASSERT_LT(want.size(), 3 * kBuffer);
+  ASSERT_NE(want.size() % kBuffer, 0u);
+  const Fault cut[] = {
+      {.op = "write", .fd = 2, .shortBytes = 4099},
+      {.op = "write", .fd = 2, .err = EINTR, .every = 2, .count = 0, .shortBytes = 70001},
+  };
+  for (const Fault& f : cut) {
+    Outcome o = runFaulty(f);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err == want) << o.err.size() << " of " << want.size();
+    EXPECT_TRUE(faulted());
+  }
+  for (long at : {3L, 4L}) {
+    Outcome o = runFaulty({.op = "write", .fd = 2, .err = EIO, .at = at});
+    EXPECT_EQ(o.status, 1) << at;
+    EXPECT_EQ(logged("fault write " + std::to_string(EIO)), at == 3) << at;
+    // Each full buffer falls short of 1 MiB by less than a line.
+    if (at == 3) {
+      EXPECT_LE(o.err.size(), 2 * kBuffer);
+      EXPECT_GT(o.err.size(), 2 * kBuffer - 2 * 128);
+      EXPECT_TRUE(o.err == want.substr(0, o.err.size()));
+    } else {
+      EXPECT_TRUE(o.err == want);
+    }
+  }
+}
+
+// Into a pipe the same report goes out kPipeBytes at a time, what a pipe
+// holds: a failure of the fourth write is met, three pieces in.
+TEST_F(FaultTest, ALongReportGoesIntoAPipeAPipesWorthAtATime) {
+  const std::string roadmap = roadmapOf({"v0.1"});
+  const std::string table = tableOf(generatedRows(4, 60000, 12));
+  write(kRoadmap, roadmap);
+  write(kTable, table);
+  const std::string want =
+      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  const std::string logPath = dir_.path() + "/.fault-log";
+  for (long at : {0L, 4L}) {
+    unlink(logPath.c_str());
+    Fault f = {.op = "write", .fd = 2, .err = EIO, .at = at};
+    if (at == 0) f = {};
+    Invocation r = underFault(f, logPath, {});
+    r.errPipeClosedAfter = 2 * want.size();  // read to the end
+    const Outcome o = runWith(r);
+    EXPECT_EQ(o.status, 1) << at;
+    if (at == 0) {
+      EXPECT_TRUE(o.err == want) << o.err.size() << " of " << want.size();
+    } else {
+      EXPECT_TRUE(withoutRuntimeStartUp(slurp(logPath)).find("fault write") != std::string::npos);
+      EXPECT_LE(o.err.size(), 3 * std::size_t{64 * 1024});
+      EXPECT_GT(o.err.size(), 3 * std::size_t{64 * 1024 - 128});
+      EXPECT_TRUE(o.err == want.substr(0, o.err.size()));
     }
   }
 }

@@ -11,6 +11,10 @@
 namespace plumbline {
 namespace {
 
+// A buffer far smaller than the command's, so that a few thousand lines fill
+// it many times.
+constexpr std::size_t kOutputBytes = 64 * 1024;
+
 TEST(WriteAll, WritesEveryByteOrSaysItFailed) {
   MemoryFile file;
   const std::string text(300000, 'a');
@@ -24,16 +28,16 @@ TEST(WriteAll, WritesEveryByteOrSaysItFailed) {
 // larger than the whole buffer, and room filled in place: all arrive in order.
 TEST(BufferedOutput, DeliversEverythingInOrder) {
   MemoryFile file;
-  std::vector<char> bytes(bufferedOutput::kBytes);
-  bufferedOutput out(file.fd(), bytes.data());
+  std::vector<char> bytes(kOutputBytes);
+  bufferedOutput out(file.fd(), bytes);
   std::string want;
   auto append = [&](const std::string& text) {
     out.append(text);
     want += text;
   };
   for (int i = 0; i < 5000; ++i) append("line " + std::to_string(i) + "\n");
-  append(std::string(bufferedOutput::kBytes - 10, 'b'));
-  append(std::string(bufferedOutput::kBytes + 1, 'c'));
+  append(std::string(kOutputBytes - 10, 'b'));
+  append(std::string(kOutputBytes + 1, 'c'));
   for (int i = 0; i < 100; ++i) {
     char* at = out.room(1000);
     ASSERT_GE(out.end() - at, 1000);

@@ -42,17 +42,31 @@ std::vector<std::string> identifiers() {
   return ids;
 }
 
+// Whether `id` has the shape of a row's identifier, which packRowId takes.
+bool rowShaped(const std::string& id) { return packable(id) && id.size() > 4; }
+
+// packId on any identifier, and packRowId on those of a row's shape, each
+// read back by unpackId and, where there are at most seven digits, from the
+// bits that a narrow report keeps (62 to 31) by unpackTopOfId.
 TEST(PackedId, PacksTheCommonShapeAndUnpacksItAsWritten) {
   for (const std::string& id : identifiers()) {
-    const std::uint64_t word = packId(id);
-    ASSERT_EQ(word != kNotPacked, packable(id)) << id;
-    if (word == kNotPacked) continue;
-    EXPECT_EQ(word & (kNotPacked | 0xF), 0u) << id;
-    char out[kUnpackBytes];
-    EXPECT_EQ(std::string(out, unpackId(word, out)), id);
-    if (id.size() <= 4 + 8) {
-      char shorter[kUnpackBytes - 8];
-      EXPECT_EQ(std::string(shorter, unpackId<true>(word, shorter)), id);
+    std::vector<std::uint64_t> words = {packId(id)};
+    ASSERT_EQ(words[0] != kNotPacked, packable(id)) << id;
+    if (words[0] == kNotPacked) continue;
+    if (rowShaped(id)) words.push_back(packRowId(id));
+    for (const std::uint64_t word : words) {
+      EXPECT_EQ(word & (kNotPacked | 0xF), 0u) << id;
+      char out[kUnpackBytes];
+      EXPECT_EQ(std::string(out, unpackId(word, out)), id);
+      if (id.size() <= 4 + 8) {
+        char shorter[kUnpackBytes - 8];
+        EXPECT_EQ(std::string(shorter, unpackId<true>(word, shorter)), id);
+      }
+      if (id.size() <= 4 + 7) {
+        char top[kUnpackBytes - 8];
+        const auto bits = static_cast<std::uint32_t>(word >> 31) | 1;  // bit 0 is ignored
+        EXPECT_EQ(std::string(top, unpackTopOfId(bits, top)), id);
+      }
     }
   }
 }
@@ -66,6 +80,9 @@ TEST(PackedId, WordsCompareAsTheIdentifiersBytes) {
   for (const std::string& a : ids) {
     for (const std::string& b : ids) {
       EXPECT_EQ(packId(a) < packId(b), a < b) << a << " " << b;
+      if (rowShaped(a) && rowShaped(b)) {
+        EXPECT_EQ(packRowId(a) < packRowId(b), a < b) << a << " " << b;
+      }
     }
   }
 }

@@ -12,6 +12,10 @@
 namespace plumbline {
 namespace {
 
+// A buffer far smaller than the command's, so that a few thousand lines fill
+// it many times.
+constexpr std::size_t kOutputBytes = 64 * 1024;
+
 using Strings = std::vector<std::string>;
 
 // The report of entries added in this order, sorted.
@@ -170,6 +174,47 @@ TEST(DriftReport, LinesWithTheSameIdKeepTheirOrder) {
   }
 }
 
+// Identifiers kept whole that share a long start, that are the start of one
+// another, that hold a byte of 0 or of 0x80 and more where the eight bytes
+// after the shared start end, and packed ones among them: in the order of
+// their bytes, those of one identifier in the order they came in, added
+// through either door.
+TEST(DriftReport, IdentifiersKeptWholeSortByTheirBytes) {
+  const std::string start = "REQ-20260000000";
+  const Strings tails = {"1",
+                         "10",
+                         "1",
+                         "2",
+                         "",
+                         std::string("1\0", 2),
+                         std::string("1\0\0", 3),
+                         "1\xff",
+                         "19999999",
+                         "199999990",
+                         "1999999900",
+                         "0",
+                         "09"};
+  std::vector<std::pair<std::string, driftDirection>> entries;
+  for (std::size_t i = 0; i < tails.size(); ++i) {
+    entries.push_back({start + tails[i], i % 3 == 0 ? kReverse : kForward});
+  }
+  for (const std::string packed : {"REQ-1", "req-2", "REQ-999"})
+    entries.push_back({packed, kForward});
+  EXPECT_EQ(sortedLines(entries), stablySortedLines(entries));
+  driftReport rows;
+  for (const auto& [id, dir] : entries) {
+    if (id.find_first_not_of("0123456789", 4) == std::string::npos) rows.addRowId(id, dir);
+  }
+  rows.sort();
+  std::vector<std::pair<std::string, driftDirection>> rowEntries;
+  for (const auto& entry : entries) {
+    if (entry.first.find_first_not_of("0123456789", 4) == std::string::npos)
+      rowEntries.push_back(entry);
+  }
+  ASSERT_GT(rowEntries.size(), 10u);
+  EXPECT_EQ(linesOf(rows), stablySortedLines(rowEntries));
+}
+
 // The lines as written through a buffered output are the lines of the
 // report, each with its line feed: many more than the buffer holds, narrow,
 // wide, and with identifiers kept whole among the packed ones.
@@ -186,11 +231,11 @@ TEST(DriftReport, WritesEveryLineThroughTheOutput) {
     report.sort();
     std::string want;
     for (const std::string& line : linesOf(report)) want += line + "\n";
-    ASSERT_GT(want.size(), 2 * bufferedOutput::kBytes);
+    ASSERT_GT(want.size(), 2 * kOutputBytes);
 
     MemoryFile file;
-    std::vector<char> bytes(bufferedOutput::kBytes);
-    bufferedOutput out(file.fd(), bytes.data());
+    std::vector<char> bytes(kOutputBytes);
+    bufferedOutput out(file.fd(), bytes);
     writeDriftLines(report, out);
     out.flush();
     const std::string got = file.contents();

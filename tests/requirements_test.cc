@@ -111,6 +111,10 @@ TEST(RequirementRow, OtherLinesAreSkipped) {
       "|",
       "||",
       "",
+      // Nothing after the identifier's bar but whitespace: no cell to search.
+      "| REQ-1 |",
+      "|REQ-12|  \t",
+      "| REQ-1 ||",
   };
   for (const std::string& line : lines) {
     EXPECT_EQ(matchRequirementRow(line), std::nullopt) << line;

@@ -6,7 +6,10 @@
 // at sixteen bytes at once with SSE2 (x86-64) or NEON (arm64), eight at once
 // on any other processor. Both paths give the same answers everywhere; the
 // portable one is named too, so that the tests hold the two to each other.
-// Nothing outside [from, end) is read.
+// Nothing outside [from, end) is read, and `from` must not lie after `end`:
+// builds for debugging and under the sanitizers (PLUMBLINE_CHECKED) abort
+// where it does, since a reversed range is a fault of the caller's that the
+// searches would otherwise pass over in silence.
 //
 // This unit knows nothing of what the bytes say.
 #ifndef PLUMBLINE_BYTE_SCAN_H_
@@ -16,6 +19,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "byte_words.h"
@@ -33,6 +38,16 @@
 namespace plumbline {
 
 namespace byteScan {
+
+// Aborts, in a checked build, where [from, end) is reversed.
+inline void expectRange([[maybe_unused]] const char* from, [[maybe_unused]] const char* end) {
+#if defined(PLUMBLINE_CHECKED)
+  if (from > end) {
+    std::fputs("plumbline: a byte search was given a reversed range\n", stderr);
+    std::abort();
+  }
+#endif
+}
 
 // Eight bytes at a time, on every processor.
 inline const char* firstPortable(const char* from, const char* end, char byte) {
@@ -99,6 +114,7 @@ inline std::uint64_t matches16(const char* at, char byte) {
 
 // Where the first `byte` in [from, end) is, or `end` if there is none.
 inline const char* findFirstByte(const char* from, const char* end, char byte) {
+  byteScan::expectRange(from, end);
 #if PLUMBLINE_BYTE_SCAN_VECTOR
   // Thirty-two bytes a step, their two masks tested as one, while there are.
   for (; end - from >= 32; from += 32) {
@@ -120,6 +136,7 @@ inline const char* findFirstByte(const char* from, const char* end, char byte) {
 
 // Where the last `byte` in [from, end) is, or null if there is none.
 inline const char* findLastByte(const char* from, const char* end, char byte) {
+  byteScan::expectRange(from, end);
 #if PLUMBLINE_BYTE_SCAN_VECTOR
   for (; end - from >= 16; end -= 16) {
     if (const std::uint64_t m = byteScan::matches16(end - 16, byte)) {
@@ -134,6 +151,7 @@ inline const char* findLastByte(const char* from, const char* end, char byte) {
 // four independent lanes of sixteen byte counters each (GCC's vector types,
 // SSE2 or NEON), which are added up before any can pass 255.
 inline std::size_t countByte(const char* from, const char* end, char byte) {
+  byteScan::expectRange(from, end);
 #if PLUMBLINE_BYTE_SCAN_VECTOR
   using bytes16 = unsigned char __attribute__((vector_size(16)));
   constexpr std::size_t kBlock = 4 * sizeof(bytes16);

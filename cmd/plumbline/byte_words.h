@@ -1,7 +1,8 @@
 // Bytes taken eight or four at a time, in words that read the same on every
 // processor: the byte at the lowest address always in the lowest bits, so
 // that a constant spelled as bytes (bytesLowFirst("req-")) and a mask of byte
-// positions mean the same on little- and big-endian machines.
+// positions mean the same on little- and big-endian machines; and nibbles
+// spread into bytes and gathered back.
 //
 // This unit knows nothing of what the bytes say.
 #ifndef PLUMBLINE_BYTE_WORDS_H_
@@ -12,6 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define PLUMBLINE_NIBBLES_VECTOR 1
+#else
+#define PLUMBLINE_NIBBLES_VECTOR 0
+#endif
 
 namespace plumbline {
 
@@ -60,6 +68,63 @@ inline std::uint64_t zeroBytes(std::uint64_t word) {
 // first marked byte is exactly the first byte that is not a digit.
 inline std::uint64_t nonDigitMarks(std::uint64_t word) {
   return ((word + 0x46 * kEveryByte) | (word - '0' * kEveryByte)) & (0x80 * kEveryByte);
+}
+
+// Nibbles to bytes and back: the eight nibbles of a 32-bit word, the top one
+// first, one to a byte, and the low nibbles of eight bytes gathered into one
+// word. With SSE2 on x86-64 in a vector register, in fewer steps than the
+// shifts and masks that any other processor takes; both are named, so that
+// the tests hold the two to each other.
+namespace byteWords {
+
+// The nibbles of `nibbles`, the top one first, as eight bytes to store: the
+// first at the lowest address.
+inline std::uint64_t spreadNibblesPortable(std::uint32_t nibbles) {
+  std::uint64_t x = nibbles;
+  x = (x | x << 16) & 0x0000FFFF0000FFFF;
+  x = (x | x << 8) & 0x00FF00FF00FF00FF;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(x);
+  return x;
+}
+
+// The eight bytes of `bytes` (loaded by loadLowFirst), each below 16, as the
+// nibbles of one word: the lowest byte's in the top nibble.
+inline std::uint32_t gatherNibblesPortable(std::uint64_t bytes) {
+  std::uint64_t x = __builtin_bswap64(bytes);
+  x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+  return static_cast<std::uint32_t>(x | x >> 16);
+}
+
+}  // namespace byteWords
+
+inline std::uint64_t spreadNibbles(std::uint32_t nibbles) {
+#if PLUMBLINE_NIBBLES_VECTOR
+  // The bytes of the nibbles, the top byte first; of each, the high nibble
+  // and the low one, interleaved.
+  const __m128i v = _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(nibbles)));
+  const __m128i low4 = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+  return static_cast<std::uint64_t>(
+      _mm_cvtsi128_si64(_mm_unpacklo_epi8(high, _mm_and_si128(v, low4))));
+#else
+  return byteWords::spreadNibblesPortable(nibbles);
+#endif
+}
+
+inline std::uint32_t gatherNibbles(std::uint64_t bytes) {
+#if PLUMBLINE_NIBBLES_VECTOR
+  // Each pair of bytes into the low byte of its 16 bits, the first byte's
+  // nibble high, then the four low bytes together, the first lowest.
+  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+  const __m128i pairs =
+      _mm_and_si128(_mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8)), _mm_set1_epi16(0xFF));
+  return __builtin_bswap32(
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs))));
+#else
+  return byteWords::gatherNibblesPortable(bytes);
+#endif
 }
 
 }  // namespace plumbline

@@ -168,7 +168,8 @@ struct tableVerdict {
   reqRowView row;
   while (table.next(row)) {
     ++verdict.rows;
-    if (const auto dir = judgeRow(row, completed)) drift.add(row.id, *dir);
+    if (const auto dir = judgeRow(row, completed)) [[unlikely]]
+      drift.addRowId(row.id, *dir);
   }
   verdict.error = table.error();
   return verdict;

@@ -20,11 +20,12 @@ constexpr const char* kDefaultRoadmap = ".brindle/ROADMAP.md";
 constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
 // The header with the number of lines, then each line and a line feed,
-// through `memory`, which the documents were read through: its first pages
-// are those that reading touched, so that a short report touches no page.
+// through `memory`, which the documents were read through and the report
+// sorted through, and which nothing reads any more: its pages are those that
+// reading touched, and into a file a report of n bytes takes about n / 1 MiB
+// writes (bufferedOutput).
 void writeReport(const plumbline::driftReport& drift, plumbline::readBufferSpan memory) {
-  static_assert(plumbline::bufferedOutput::kBytes <= plumbline::kReadBufferBytes);
-  plumbline::bufferedOutput out(STDERR_FILENO, memory.data());
+  plumbline::bufferedOutput out(STDERR_FILENO, memory);
   out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
   plumbline::writeDriftLines(drift, out);
   out.flush();

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,15 +39,30 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 void bufferedOutput::append(std::string_view text) {
-  if (text.size() > kBytes - used_) {
-    flush();
-    if (text.size() >= kBytes) {
+  if (text.size() > size_ - used_) {
+    makeRoom(text.size());
+    if (text.size() > size_ - used_) {
       failed_ = failed_ || !writeAll(fd_, text);
       return;
     }
   }
   std::memcpy(bytes_ + used_, text.data(), text.size());
   used_ += text.size();
+}
+
+// The first time the part in use is full, the rest of the buffer is taken
+// where the descriptor is no pipe or socket; after that, the buffer is
+// written out. The answer is asked for only then, so that a short text costs
+// no call.
+void bufferedOutput::makeRoom(std::size_t n) {
+  if (size_ < capacity_) {
+    struct stat st;
+    const bool streams = fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    if (!streams) size_ = capacity_;
+    capacity_ = size_;
+    if (n <= size_ - used_) return;
+  }
+  flush();
 }
 
 void bufferedOutput::flush() {

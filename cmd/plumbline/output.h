@@ -9,6 +9,7 @@
 #define PLUMBLINE_OUTPUT_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace plumbline {
@@ -17,35 +18,50 @@ namespace plumbline {
 // the rest unwritten.
 bool writeAll(int fd, std::string_view text);
 
-// Text on its way to a file descriptor through one fixed buffer of kBytes,
-// lent by the caller, written out by writeAll whenever it is full and by
-// flush(). After a failed write the rest is dropped, so what arrives is always
-// a prefix of the whole. The buffer must outlive this.
+// Text on its way to a file descriptor through one fixed buffer, lent by the
+// caller, written out by writeAll whenever it is full and by flush(). A text
+// that fits in kPipeBytes goes out in one write at the flush. Once more
+// comes, the buffer is used whole where the descriptor is no pipe or socket,
+// so that a long text goes out in one write for each buffer's worth (less
+// what the room() asked for left unused at its end) and one for the rest;
+// into a pipe or socket, kPipeBytes at a time, what a pipe holds: a larger
+// piece would only keep the reader waiting while the writer fills it. After
+// a failed write the rest is dropped, so what arrives is always a prefix of
+// the whole. The buffer must outlive this.
 class bufferedOutput {
  public:
-  static constexpr std::size_t kBytes = 64 * 1024;
-  bufferedOutput(int fd, char* bytes) : fd_(fd), bytes_(bytes) {}
+  static constexpr std::size_t kPipeBytes = 64 * 1024;
+
+  bufferedOutput(int fd, std::span<char> bytes)
+      : fd_(fd),
+        bytes_(bytes.data()),
+        size_(bytes.size() < kPipeBytes ? bytes.size() : kPipeBytes),
+        capacity_(bytes.size()) {}
   bufferedOutput(const bufferedOutput&) = delete;
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
   void append(std::string_view text);
 
-  // Room for at least `n` bytes, at most kBytes, and up to end(), to be
+  // Room for at least `n` bytes, at most kPipeBytes, and up to end(), to be
   // filled by the caller and taken by commit().
   char* room(std::size_t n) {
-    if (n > kBytes - used_) flush();
+    if (n > size_ - used_) makeRoom(n);
     return bytes_ + used_;
   }
   void commit(std::size_t n) { used_ += n; }
-  const char* end() const { return bytes_ + kBytes; }
+  const char* end() const { return bytes_ + size_; }
 
   void flush();
 
  private:
+  void makeRoom(std::size_t n);
+
   int fd_;
   bool failed_ = false;
   std::size_t used_ = 0;
   char* bytes_;
+  std::size_t size_;      // the part of the buffer in use
+  std::size_t capacity_;  // all of it, until the use is settled
 };
 
 }  // namespace plumbline

@@ -7,12 +7,8 @@
 
 namespace plumbline {
 
-void driftReport::reserve(std::size_t n) {
-  if (wide_) {
-    entries_.reserve(n);
-  } else {
-    narrow_.reserve(n);
-  }
+[[gnu::noinline]] void driftReport::addOther(std::string_view id, std::uint64_t reverse) {
+  addPacked(id, packRowId(id), reverse != 0 ? driftDirection::reverse : driftDirection::forward);
 }
 
 [[gnu::noinline]] void driftReport::widen() {
@@ -50,15 +46,59 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
 
 // With packed identifiers only, the words are ordered as numbers, by their
 // bits above the direction: as narrow words where they all are, otherwise as
-// they stand. With an identifier kept whole among them, by a merge sort that
-// compares the identifiers' bytes.
+// they stand. With an identifier kept whole among them, by their bytes
+// (sortByIdBytes).
+// A merge sort of the entries by the bytes of their identifiers, the packed
+// ones unpacked once beforehand. What all identifiers share at their start
+// decides nothing, and the eight bytes after it, read as one number (0 past
+// an identifier's end), decide most comparisons; only where those are equal
+// are the identifiers' bytes from there on compared.
+void driftReport::sortByIdBytes() {
+  const std::size_t n = entries_.size();
+  std::size_t packedCount = 0;
+  for (const driftEntry entry : entries_) packedCount += entry.packed();
+  std::vector<char> unpacked(packedCount * sizeof(idScratch));
+  std::vector<std::string_view> ids(n);
+  for (std::size_t i = 0, used = 0; i < n; ++i) {
+    if (entries_[i].packed()) {
+      char* const at = unpacked.data() + used;
+      ids[i] = {at, unpackId(entries_[i].bits, at)};
+      used += sizeof(idScratch);
+    } else {
+      idScratch unused;
+      ids[i] = idOf(entries_[i], unused);
+    }
+  }
+  std::size_t shared = ids[0].size();
+  for (const std::string_view id : ids) {
+    std::size_t k = 0;
+    while (k < shared && k < id.size() && id[k] == ids[0][k]) ++k;
+    shared = k;
+  }
+  struct keyed {
+    std::uint64_t key;
+    std::size_t index;
+  };
+  std::vector<keyed> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t key = 0;
+    for (std::size_t k = shared; k < shared + 8; ++k) {
+      key = key << 8 | (k < ids[i].size() ? static_cast<unsigned char>(ids[i][k]) : 0);
+    }
+    order[i] = {key, i};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const keyed& a, const keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return ids[a.index].substr(shared) < ids[b.index].substr(shared);
+  });
+  std::vector<driftEntry, largeArrayAllocator<driftEntry>> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = entries_[order[i].index];
+  entries_ = std::move(sorted);
+}
+
 void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
-    std::stable_sort(entries_.begin(), entries_.end(), [this](driftEntry a, driftEntry b) {
-      if (a.packed() && b.packed()) return a.bits >> 1 < b.bits >> 1;
-      idScratch sa, sb;
-      return idOf(a, sa) < idOf(b, sb);
-    });
+    sortByIdBytes();
     return;
   }
   if (!wide_) {
@@ -84,7 +124,8 @@ std::string_view driftLineTail(driftDirection dir) {
 // The tail of each direction and its line feed, indexed by the direction bit,
 // padded to one size: a line's tail is copied whole, without a branch on its
 // direction, which sorted lines take in no order a processor could guess.
-struct lineTail {
+// A power of two in size, so that finding a direction's tail is one shift.
+struct alignas(128) lineTail {
   char bytes[96];
   std::size_t size;
 };
@@ -100,16 +141,28 @@ static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
 static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
               driftReport::kMaxPackedLineBytes);
 
-// Writes the line of the packed entry `bits` and its line feed to `out`;
-// returns the end of it.
-template <bool kAtMostEight = false>
-char* writePackedLine(std::uint64_t bits, char* out) {
+// Completes the line at `out` whose identifier, `idBytes` long, is written
+// two bytes in: the two spaces before it, the tail of its direction and the
+// line feed after it. Returns the end of the line.
+char* aroundId(char* out, std::size_t idBytes, std::uint64_t reverse) {
   out[0] = ' ';
   out[1] = ' ';
-  out += 2 + unpackId<kAtMostEight>(bits, out + 2);
-  const lineTail& tail = kLineTails[bits & driftEntry::kReverse];
+  out += 2 + idBytes;
+  const lineTail& tail = kLineTails[reverse];
   std::memcpy(out, tail.bytes, sizeof(tail.bytes));
   return out + tail.size;
+}
+
+// Writes the line of the packed entry `bits` and its line feed to `out`;
+// returns the end of it.
+char* writePackedLine(std::uint64_t bits, char* out) {
+  return aroundId(out, unpackId(bits, out + 2), bits & driftEntry::kReverse);
+}
+
+// The same for the narrow entry `word`: bits 31 to 1 of a narrow word are
+// bits 62 to 32 of its entry's.
+char* writeNarrowLine(std::uint32_t word, char* out) {
+  return aroundId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
 }
 
 }  // namespace
@@ -125,7 +178,8 @@ char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) 
     const std::uint32_t* words = narrow_.data();
     const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
     const std::size_t stop = at + std::min(narrow_.size() - at, room);
-    for (; at < stop; ++at) out = writePackedLine<kNarrowDigits <= 8>(widened(words[at]).bits, out);
+    static_assert(kNarrowDigits <= 7 && kNarrowShift == 31);
+    for (; at < stop; ++at) out = writeNarrowLine(words[at], out);
     i = at;
     return out;
   }
@@ -155,9 +209,12 @@ void writeDriftLines(const driftReport& report, bufferedOutput& out) {
       out.commit(static_cast<std::size_t>(report.writePackedLines(i, at, out.end()) - at));
       continue;
     }
-    // An identifier of another shape, rare and perhaps long: one string.
-    out.append(driftLine(report, i));
-    out.append("\n");
+    // An identifier kept whole, perhaps long: its bytes as they are.
+    driftReport::idScratch scratch;
+    const lineTail& tail = kLineTails[report.direction(i) == driftDirection::reverse];
+    out.append("  ");
+    out.append(report.id(i, scratch));
+    out.append({tail.bytes, tail.size});
     ++i;
   }
 }

@@ -48,11 +48,12 @@ struct driftEntry {
 // the identifiers' bytes.
 class driftReport {
  public:
-  // Room for `n` entries, reserved but not touched.
-  void reserve(std::size_t n);
-
   // Adds the entry of a row with identifier `id`, after those added before.
   void add(std::string_view id, driftDirection dir);
+  // The same for an `id` known to be REQ- in some letter case and one or more
+  // ASCII digits, as every identifier the row scan gives is; packed without
+  // checking it again (packRowId).
+  void addRowId(std::string_view id, driftDirection dir);
 
   // Orders the entries by identifier in ascending order of its bytes,
   // compared as unsigned values, a prefix first; entries with the same
@@ -96,6 +97,9 @@ class driftReport {
     return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
   }
   void widen();
+  void sortByIdBytes();
+  void addPacked(std::string_view id, std::uint64_t bits, driftDirection dir);
+  void addOther(std::string_view id, std::uint64_t reverse);
   void addWide(std::string_view id, std::uint64_t bits, std::uint64_t reverse);
 
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
@@ -122,8 +126,17 @@ void writeDriftLines(const driftReport& report, bufferedOutput& out);
 // same reason no running record of the words' bits is kept: the sort finds
 // the bits that vary for itself, in one pass.
 inline void driftReport::add(std::string_view id, driftDirection dir) {
+  addPacked(id, packId(id), dir);
+}
+
+inline void driftReport::addRowId(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
-  const std::uint64_t bits = packId(id);
+  if (wide_ || id.size() - 8 > kNarrowDigits - 4) return addOther(id, reverse);
+  narrow_.push_back(narrowed(packRowId(id) | reverse));
+}
+
+inline void driftReport::addPacked(std::string_view id, std::uint64_t bits, driftDirection dir) {
+  const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
   if (!wide_ && (bits & (kNotPacked | kBelowNarrow)) == 0) {
     narrow_.push_back(narrowed(bits | reverse));
