@@ -57,10 +57,10 @@ bool generate(const std::string& kind, std::uint64_t n, std::uint64_t k, DocSink
     const auto shape = std::find_if(std::begin(kShapes), std::end(kShapes),
                                     [&](const auto& s) { return s.first == kind; });
     if (kind.starts_with("table-drift") && shape == std::end(kShapes)) return false;
-    const gen::tableStats stats =
-        kind == "table-rows"    ? gen::writeTable(out, n, kNoLimit)
-        : kind == "table-bytes" ? gen::writeTable(out, kNoLimit, n)
-                                : gen::writeTable(out, n, kNoLimit, k, shape->second);
+    const gen::tableStats stats = kind == "table-rows" ? gen::writeTable(out, n, kNoLimit)
+                                  : kind == "table-bytes"
+                                      ? gen::writeTable(out, kNoLimit, n)
+                                      : gen::writeTable(out, n, kNoLimit, k, shape->second);
     std::printf("rows %llu field_bytes %llu\n", static_cast<unsigned long long>(stats.rows),
                 static_cast<unsigned long long>(stats.fieldBytes));
   } else if (kind == "dash-line") {
