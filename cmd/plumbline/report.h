@@ -132,7 +132,8 @@ inline void driftReport::add(std::string_view id, driftDirection dir) {
 inline void driftReport::addRowId(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   if (wide_ || id.size() - 8 > kNarrowDigits - 4) return addOther(id, reverse);
-  narrow_.push_back(narrowed(packRowId(id) | reverse));
+  static_assert(kNarrowShift == 31 && kNarrowDigits == 7);  // packTopOfRowId's bits
+  narrow_.push_back(packTopOfRowId(id) | static_cast<std::uint32_t>(reverse));
 }
 
 inline void driftReport::addPacked(std::string_view id, std::uint64_t bits, driftDirection dir) {
