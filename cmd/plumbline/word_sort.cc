@@ -155,11 +155,16 @@ bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<st
 void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
               std::uint32_t* out, int low) {
   std::size_t i = 0, j = 0;
-  while (i < na && j < nb) {
-    const bool fromB = b[j] >> low < a[i] >> low;
-    *out++ = fromB ? b[j] : a[i];
-    j += fromB;
-    i += !fromB;
+  // Each step takes one word from `a` or `b`, so as many steps as either has
+  // left reach the end of neither: the steps are counted, not both ends
+  // checked at each.
+  for (std::size_t steps; (steps = std::min(na - i, nb - j)) > 0;) {
+    for (; steps > 0; --steps) {
+      const bool fromB = b[j] >> low < a[i] >> low;
+      *out++ = fromB ? b[j] : a[i];
+      j += fromB;
+      i += !fromB;
+    }
   }
   std::memcpy(out, a + i, (na - i) * sizeof(*a));
   std::memmove(out + (na - i), b + j, (nb - j) * sizeof(*b));
