@@ -235,18 +235,11 @@ void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRo
     }
   }
   // Neighbouring words mostly go to the same part, so the part's next place
-  // and the key of its last word are kept at hand while they do: stored and
-  // loaded back for every word, they would make each wait for the word
-  // before. As the words go, the ascending runs of each part are found, as
-  // findRuns() would: where each part's first kMaxRuns - 1 runs end, and
-  // how many of them end before its last (kMaxRuns, the most counted, for
-  // a part in more runs than are merged).
+  // is kept at hand while they do: stored and loaded back for every word, it
+  // would make each wait for the word before.
   std::vector<std::uint32_t*> next = split;
-  std::vector<std::size_t> runEnds(split.size() * kMaxRuns);
-  std::vector<std::uint8_t> runBreaks(split.size());
   std::size_t part = 0;
   std::uint32_t* to = next[0];
-  std::uint32_t lastKey = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t w = words[i];
     const std::size_t p = w >> topLow & kTopMask;
@@ -254,25 +247,12 @@ void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRo
       next[part] = to;
       part = p;
       to = next[p];
-      lastKey = to == split[p] ? 0 : to[-1] >> low;
     }
-    const std::uint32_t key = w >> low;
-    if (key < lastKey && runBreaks[p] < kMaxRuns) {
-      runEnds[p * kMaxRuns + runBreaks[p]++] = static_cast<std::size_t>(to - split[p]);
-    }
-    lastKey = key;
     *to++ = w;
   }
   for (std::size_t p = 0; p < split.size(); ++p) {
     const std::size_t m = parts[p + 1] - parts[p];
-    if (m == 0) continue;
-    const bool partInRuns = runBreaks[p] < kMaxRuns;
-    if (partInRuns) {
-      ends.assign(runEnds.begin() + static_cast<std::ptrdiff_t>(p * kMaxRuns),
-                  runEnds.begin() + static_cast<std::ptrdiff_t>(p * kMaxRuns + runBreaks[p]));
-      ends.push_back(m);
-    }
-    sortPart(split[p], m, words + parts[p], restWidth, partInRuns);
+    if (m > 0) sortPart(split[p], m, words + parts[p], restWidth, findRuns(split[p], m, low, ends));
   }
 }
 
