@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
   reportFile.write({});
   {
-    plumbline::bufferedOutput out(reportFile.descriptor(), memory.data());
+    plumbline::bufferedOutput out(reportFile.descriptor(), memory);
     plumbline::writeDriftLines(result.drift, out);
     out.flush();
   }
