@@ -140,10 +140,15 @@ constexpr std::size_t kMaxRuns = 8;
 // bit `low` up) ends, into `ends`; false if there are more than kMaxRuns.
 bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<std::size_t>& ends) {
   ends.clear();
+  // The key of the word before is kept, not loaded and shifted again.
+  std::uint32_t before = n == 0 ? 0 : words[0] >> low;
   for (std::size_t i = 1; i < n; ++i) {
-    if (words[i] >> low >= words[i - 1] >> low) continue;
-    if (ends.size() + 1 == kMaxRuns) return false;
-    ends.push_back(i);
+    const std::uint32_t key = words[i] >> low;
+    if (key < before) {
+      if (ends.size() + 1 == kMaxRuns) return false;
+      ends.push_back(i);
+    }
+    before = key;
   }
   ends.push_back(n);
   return true;
