@@ -54,6 +54,9 @@ TEST(PackedId, PacksTheCommonShapeAndUnpacksItAsWritten) {
     ASSERT_EQ(words[0] != kNotPacked, packable(id)) << id;
     if (words[0] == kNotPacked) continue;
     if (rowShaped(id)) words.push_back(packRowId(id));
+    if (rowShaped(id) && id.size() >= 4 + 4 && id.size() <= 4 + 7) {
+      EXPECT_EQ(packTopOfRowId(id), static_cast<std::uint32_t>(packRowId(id) >> 31)) << id;
+    }
     for (const std::uint64_t word : words) {
       EXPECT_EQ(word & (kNotPacked | 0xF), 0u) << id;
       char out[kUnpackBytes];

@@ -98,6 +98,17 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
   for (std::size_t i = 0; i < 9000; ++i) {
     crowded[i] = 0x7F000000u | static_cast<std::uint32_t>(i % 4500) << 1 | (i & 1);
   }
+  // Two parts whose words come in turns, one in eight ascending runs, the
+  // most that are merged, and the other in nine; equal keys in both, so that
+  // a run that ends where a key repeats would show.
+  std::vector<std::uint32_t> partsInTurns =
+      randomWords<std::uint32_t>(random, 30001, 1, 0x7FFFFFFF);
+  for (std::size_t i = 0; i < 2 * 7200; ++i) {
+    const std::size_t k = i / 2;
+    const bool nine = i % 2 == 1;
+    const std::uint32_t key = static_cast<std::uint32_t>(nine ? k % 800 : k % 900) / 2;
+    partsInTurns[i] = (nine ? 0x5A000000u : 0x25000000u) | key << 1 | (i / 2 & 1);
+  }
   // And parts of a handful each.
   std::vector<std::uint32_t> fewPerPart = randomWords<std::uint32_t>(random, 20002, 1, 0x7FFFFFFF);
   const Case cases[] = {
@@ -117,6 +128,7 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"few keys, many repeats", randomWords<std::uint32_t>(random, 4099, 1, 0x7), 1},
       {"large, split by the top bits", crowded, 1},
       {"large, a few words a part", fewPerPart, 1},
+      {"large, parts in eight and nine runs, their words in turns", partsInTurns, 1},
       {"large, keys of fewer bits than a split takes",
        randomWords<std::uint32_t>(random, 40003, 5, 0xFF), 5},
       {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001, 1), 1},

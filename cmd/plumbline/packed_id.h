@@ -39,6 +39,11 @@ std::uint64_t packId(std::string_view id);
 // again what the scan has checked. Any other `id` gives a word of no meaning.
 std::uint64_t packRowId(std::string_view id);
 
+// Bits 62 to 31 of packRowId(id) as a word of their own, for an `id` as the
+// row scan gives it with four to seven digits, whose bits 30 to 0 are 0: what
+// unpackTopOfId takes back. Any other `id` gives a word of no meaning.
+std::uint32_t packTopOfRowId(std::string_view id);
+
 // Writes the identifier packed in `word` (its bits 63 and 3 to 0 are ignored)
 // to `out` and returns its length. Writes kUnpackBytes in all, whatever the
 // length; or, where the identifier is known to have at most eight digits
@@ -119,6 +124,20 @@ inline std::uint64_t packRowId(std::string_view id) {
   const int drop = static_cast<int>(8 * (8 - digits));
   const std::uint64_t word = loadLowFirst<std::uint64_t>(id.data() + id.size() - 8) >> drop;
   return caseBitsOf(id.data()) << 60 | digitNibbles(word, drop) << 28;
+}
+
+// The same word, its top bits made where they are kept: the case bits (bits
+// 5, 13 and 21 of the prefix) multiplied straight into bits 31, 30 and 29,
+// where no other product lands, and the digits' nibbles, of which the eighth
+// is 0, three bits down.
+inline std::uint32_t packTopOfRowId(std::string_view id) {
+  using namespace packedIdDetail;
+  const std::size_t digits = id.size() - 4;
+  const int drop = static_cast<int>(8 * (8 - digits));
+  const std::uint64_t word = loadLowFirst<std::uint64_t>(id.data() + id.size() - 8) >> drop;
+  constexpr std::uint32_t kToTop = 1u << 26 | 1u << 17 | 1u << 8;
+  const std::uint32_t caseBits = (loadLowFirst<std::uint32_t>(id.data()) & 0x00202020) * kToTop;
+  return (caseBits & 0xE0000000) | digitNibbles(word, drop) >> 3;
 }
 
 // The digits go as sixteen bytes at once, or eight, without a loop.

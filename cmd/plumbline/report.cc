@@ -17,6 +17,7 @@ namespace plumbline {
   for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
   narrow_ = {};
   wide_ = true;
+  rowNarrowSizes_ = 0;
 }
 
 [[gnu::noinline]] void driftReport::addWide(std::string_view id, std::uint64_t bits,

@@ -106,6 +106,10 @@ class driftReport {
   driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
 
   bool wide_ = false;
+  // How many sizes of a row's identifier, from eight bytes (four digits) up,
+  // keep the report narrow: none once it is wide. One test of the size then
+  // stands for both.
+  std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
   std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
   std::string keptIds_;                // identifiers that are not packed, back to back
@@ -131,8 +135,9 @@ inline void driftReport::add(std::string_view id, driftDirection dir) {
 
 inline void driftReport::addRowId(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
-  if (wide_ || id.size() - 8 > kNarrowDigits - 4) return addOther(id, reverse);
-  narrow_.push_back(narrowed(packRowId(id) | reverse));
+  if (id.size() - 8 >= rowNarrowSizes_) return addOther(id, reverse);
+  static_assert(kNarrowShift == 31 && kNarrowDigits == 7);  // packTopOfRowId's bits
+  narrow_.push_back(packTopOfRowId(id) | static_cast<std::uint32_t>(reverse));
 }
 
 inline void driftReport::addPacked(std::string_view id, std::uint64_t bits, driftDirection dir) {

@@ -140,10 +140,15 @@ constexpr std::size_t kMaxRuns = 8;
 // bit `low` up) ends, into `ends`; false if there are more than kMaxRuns.
 bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<std::size_t>& ends) {
   ends.clear();
+  // The key of the word before is kept, not loaded and shifted again.
+  std::uint32_t before = n == 0 ? 0 : words[0] >> low;
   for (std::size_t i = 1; i < n; ++i) {
-    if (words[i] >> low >= words[i - 1] >> low) continue;
-    if (ends.size() + 1 == kMaxRuns) return false;
-    ends.push_back(i);
+    const std::uint32_t key = words[i] >> low;
+    if (key < before) {
+      if (ends.size() + 1 == kMaxRuns) return false;
+      ends.push_back(i);
+    }
+    before = key;
   }
   ends.push_back(n);
   return true;
@@ -155,11 +160,16 @@ bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<st
 void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
               std::uint32_t* out, int low) {
   std::size_t i = 0, j = 0;
-  while (i < na && j < nb) {
-    const bool fromB = b[j] >> low < a[i] >> low;
-    *out++ = fromB ? b[j] : a[i];
-    j += fromB;
-    i += !fromB;
+  // Each step takes one word from `a` or `b`, so as many steps as either has
+  // left reach the end of neither: the steps are counted, not both ends
+  // checked at each.
+  for (std::size_t steps; (steps = std::min(na - i, nb - j)) > 0;) {
+    for (; steps > 0; --steps) {
+      const bool fromB = b[j] >> low < a[i] >> low;
+      *out++ = fromB ? b[j] : a[i];
+      j += fromB;
+      i += !fromB;
+    }
   }
   std::memcpy(out, a + i, (na - i) * sizeof(*a));
   std::memmove(out + (na - i), b + j, (nb - j) * sizeof(*b));
