@@ -51,6 +51,17 @@ class FaultTest : public BinaryTest {
     return log_.find("fault ") != std::string::npos || log_.find("short ") != std::string::npos;
   }
 
+  // Writes a roadmap that completes v0.1 and a table of `rows` rows generated
+  // from `seed`, and returns the standard error that the model of the run
+  // gives for them: a report of megabytes.
+  std::string writeLongReport(unsigned seed, int rows) {
+    const std::string roadmap = roadmapOf({"v0.1"});
+    const std::string table = tableOf(generatedRows(seed, rows, 12));
+    write(kRoadmap, roadmap);
+    write(kTable, table);
+    return reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  }
+
   std::string log_;
 };
 
@@ -307,12 +318,7 @@ TEST_F(WriteFaultTest, ABrokenPipeOnWriteKillsBySigpipe) {
 // failure still keeps status 1, and either way what went out is the start of
 // the report and nothing after.
 TEST_F(FaultTest, AFailedWriteInTheMiddleOfALongReport) {
-  const std::string roadmap = roadmapOf({"v0.1"});
-  const std::string table = tableOf(generatedRows(9, 60000, 12));
-  write(kRoadmap, roadmap);
-  write(kTable, table);
-  const std::string want =
-      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  const std::string want = writeLongReport(9, 60000);
   constexpr long kPiece = 3000;
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
   ASSERT_GT(want.size(), 2 * kBuffer);
@@ -341,12 +347,7 @@ TEST_F(FaultTest, AFailedWriteInTheMiddleOfALongReport) {
 // as few writes as its size needs, one a MiB less what the last line of each
 // would not fit: a failure of write 3 is met, one of write 4 never is.
 TEST_F(FaultTest, ALongReportGoesOutWholeInAsFewWritesAsItsSizeNeeds) {
-  const std::string roadmap = roadmapOf({"v0.1"});
-  const std::string table = tableOf(generatedRows(4, 60000, 12));
-  write(kRoadmap, roadmap);
-  write(kTable, table);
-  const std::string want =
-      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  const std::string want = writeLongReport(4, 60000);
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
   ASSERT_GT(want.size(), 2 * kBuffer);
   ASSERT_LT(want.size(), 3 * kBuffer);
@@ -379,12 +380,7 @@ TEST_F(FaultTest, ALongReportGoesOutWholeInAsFewWritesAsItsSizeNeeds) {
 // Into a pipe the same report goes out kPipeBytes at a time, what a pipe
 // holds: a failure of the fourth write is met, three pieces in.
 TEST_F(FaultTest, ALongReportGoesIntoAPipeAPipesWorthAtATime) {
-  const std::string roadmap = roadmapOf({"v0.1"});
-  const std::string table = tableOf(generatedRows(4, 60000, 12));
-  write(kRoadmap, roadmap);
-  write(kTable, table);
-  const std::string want =
-      reference::outcomeOf(reference::run(roadmap, table, kRoadmap, kTable)).err;
+  const std::string want = writeLongReport(4, 60000);
   const std::string logPath = dir_.path() + "/.fault-log";
   for (long at : {0L, 4L}) {
     unlink(logPath.c_str());
