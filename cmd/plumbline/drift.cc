@@ -99,9 +99,13 @@ void completedVersions::add(std::string_view version) {
 // the same milestones over and over costs no more memory than their number
 // and each word added costs a share of one sort.
 void completedVersions::compact() {
+  sortDroppingRepeats();
+  if (many_.size() > many_.capacity() / 2) many_.reserve(2 * many_.capacity());
+}
+
+void completedVersions::sortDroppingRepeats() {
   std::sort(many_.begin(), many_.end());
   many_.erase(std::unique(many_.begin(), many_.end()), many_.end());
-  if (many_.size() > many_.capacity() / 2) many_.reserve(2 * many_.capacity());
 }
 
 void completedVersions::seal() {
@@ -110,8 +114,7 @@ void completedVersions::seal() {
     wordsBegin_ = few_;
     wordsEnd_ = few_ + fewCount_;
   } else {
-    std::sort(many_.begin(), many_.end());
-    many_.erase(std::unique(many_.begin(), many_.end()), many_.end());
+    sortDroppingRepeats();
     wordsBegin_ = many_.data();
     wordsEnd_ = many_.data() + many_.size();
   }

@@ -55,6 +55,7 @@ class completedVersions {
  private:
   static constexpr std::size_t kInlineWords = 16;
   void compact();
+  void sortDroppingRepeats();  // many_'s words, each once
 
   std::uint64_t few_[kInlineWords];  // the first words, each once
   std::size_t fewCount_ = 0;

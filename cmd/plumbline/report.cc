@@ -45,10 +45,6 @@ std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
   return idOf(entry(i), scratch);
 }
 
-// With packed identifiers only, the words are ordered as numbers, by their
-// bits above the direction: as narrow words where they all are, otherwise as
-// they stand. With an identifier kept whole among them, by their bytes
-// (sortByIdBytes).
 // A merge sort of the entries by the bytes of their identifiers, the packed
 // ones unpacked once beforehand. What all identifiers share at their start
 // decides nothing, and the eight bytes after it, read as one number (0 past
@@ -97,6 +93,10 @@ void driftReport::sortByIdBytes() {
   entries_ = std::move(sorted);
 }
 
+// With packed identifiers only, the words are ordered as numbers, by their
+// bits above the direction: as narrow words where they all are, otherwise as
+// they stand. With an identifier kept whole among them, by their bytes
+// (sortByIdBytes).
 void driftReport::sort(std::span<const std::span<char>> room) {
   if (!keptEnds_.empty()) {
     sortByIdBytes();
