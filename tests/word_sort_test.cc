@@ -81,6 +81,26 @@ std::vector<std::uint32_t> ascendingRuns(std::mt19937_64& random, int runs, std:
   return words;
 }
 
+// `n` words of the classes `top` (their top three bits), drawn in turns at
+// random, class top[k] in runs[k] ascending runs of the same length; keys
+// repeat within a run and from one run to the next, and bit 0 is random.
+std::vector<std::uint32_t> classesInTurns(std::mt19937_64& random, std::size_t n,
+                                          const std::vector<std::uint32_t>& top,
+                                          const std::vector<std::size_t>& runs) {
+  std::vector<std::size_t> taken(top.size());
+  std::vector<std::size_t> total(top.size());
+  for (std::size_t i = 0; i < n; ++i) ++total[random() % top.size()];
+  std::vector<std::uint32_t> words;
+  while (words.size() < n) {
+    const std::size_t k = random() % top.size();
+    if (taken[k] == total[k]) continue;
+    const std::size_t runLength = (total[k] + runs[k] - 1) / runs[k];
+    const auto key = static_cast<std::uint32_t>(taken[k]++ % runLength / 3);
+    words.push_back(top[k] << 29 | key << 1 | static_cast<std::uint32_t>(random() & 1));
+  }
+  return words;
+}
+
 TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
   std::mt19937_64 random(11);
   struct Case {
@@ -132,6 +152,12 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"large, keys of fewer bits than a split takes",
        randomWords<std::uint32_t>(random, 40003, 5, 0xFF), 5},
       {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001, 1), 1},
+      {"classes in turns, each in at most eight runs, merged class by class",
+       classesInTurns(random, 30011, {0, 1, 2, 5, 7}, {1, 8, 3, 2, 8}), 1},
+      {"one class of high top bits, in eight runs", classesInTurns(random, 9001, {6}, {8}), 1},
+      {"classes in turns, one of them in nine runs, radix sorted",
+       classesInTurns(random, 30011, {3, 4, 7}, {2, 9, 1}), 1},
+      {"short, classes in turns", classesInTurns(random, 40, {1, 6}, {2, 3}), 1},
   };
   for (const Case& c : cases) expectSortedLikeStableSort(c.words, c.low, c.what);
 }

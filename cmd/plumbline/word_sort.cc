@@ -180,7 +180,7 @@ void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, st
 // from one to the next are moved little more than once. Through `spare`, with
 // room for as many; returns the array that holds the result.
 std::uint32_t* mergeRuns(std::uint32_t* words, std::uint32_t* spare,
-                         const std::vector<std::size_t>& ends, int low) {
+                         std::span<const std::size_t> ends, int low) {
   // The merged words are in `words` or `spare`; the next run is still in
   // `words`, just after the merged ones' place there.
   std::uint32_t* merged = words;
@@ -192,12 +192,100 @@ std::uint32_t* mergeRuns(std::uint32_t* words, std::uint32_t* spare,
   return merged;
 }
 
+// Words packed from texts often come as a few sequences in turns, told apart
+// by their top bits (texts that begin in another letter case, say), each
+// sequence in a few ascending runs. Such words are split by their top
+// kClassBits bits into classes, and each class's runs are merged.
+constexpr int kClassBits = 3;
+constexpr int kClassLow = 32 - kClassBits;
+constexpr std::size_t kClasses = std::size_t{1} << kClassBits;
+
+// The runs of each class of a set of words: how many words each class has,
+// and where each of its runs ends, counted within the class.
+struct classRuns {
+  std::size_t count[kClasses] = {};
+  std::size_t runs[kClasses] = {};
+  std::size_t ends[kClasses][kMaxRuns];
+
+  std::span<const std::size_t> endsOf(std::size_t c) const { return {ends[c], runs[c]}; }
+};
+
+// The runs of each class of the `n` words at `words`, by their bits from bit
+// `low` up, into `found`; false as soon as a class has more than kMaxRuns. A
+// run ends where a key is lower than the one before it in its class, which is
+// rare in words that are in runs and common in words that are not: the test
+// of the count waits for it. A key is compared as the word with the bits
+// below `low` cleared, which orders the words as their keys do.
+bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns& found) {
+  const std::uint32_t keyBits = ~std::uint32_t{0} << low;
+  std::uint32_t before[kClasses] = {};
+  auto take = [&](std::uint32_t w) {
+    const std::size_t c = w >> kClassLow;
+    const std::uint32_t key = w & keyBits;
+    if (key < before[c]) {
+      if (found.runs[c] + 1 == kMaxRuns) return false;
+      found.ends[c][found.runs[c]++] = found.count[c];
+    }
+    before[c] = key;
+    ++found.count[c];
+    return true;
+  };
+  // Two words a step, as in the split below.
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    if (!take(words[i]) || !take(words[i + 1])) return false;
+  }
+  if (i < n && !take(words[i])) return false;
+  for (std::size_t c = 0; c < kClasses; ++c) found.ends[c][found.runs[c]++] = found.count[c];
+  return true;
+}
+
+// The stable sort of the `n` words at `words`, by their bits from bit `low`
+// up (`low` below kClassLow), where each class is in at most kMaxRuns
+// ascending runs: each class's words are moved into room of their own, in one
+// pass, and their runs merged back into the class's place. False, with
+// nothing moved, where the words are not in such runs.
+bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& room) {
+  classRuns found;
+  if (!findClassRuns(words, n, low, found)) return false;
+  const std::size_t first = words[0] >> kClassLow;
+  if (found.count[first] == n) {
+    const std::uint32_t* sorted =
+        mergeRuns(words, room.take<std::uint32_t>(n), found.endsOf(first), low);
+    if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
+    return true;
+  }
+  std::uint32_t* const split = room.take<std::uint32_t>(n);
+  std::size_t begins[kClasses];
+  std::uint32_t* next[kClasses];
+  for (std::size_t c = 0, at = 0; c < kClasses; at += found.count[c++]) {
+    begins[c] = at;
+    next[c] = split + at;
+  }
+  // Two words a step, which share the loop's own count and test.
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const std::uint32_t w0 = words[i], w1 = words[i + 1];
+    *next[w0 >> kClassLow]++ = w0;
+    *next[w1 >> kClassLow]++ = w1;
+  }
+  if (i < n) *next[words[i] >> kClassLow]++ = words[i];
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    const std::size_t m = found.count[c];
+    if (m == 0) continue;
+    std::uint32_t* const to = words + begins[c];
+    const std::uint32_t* sorted = mergeRuns(split + begins[c], to, found.endsOf(c), low);
+    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  }
+  return true;
+}
+
 // The stable sort of the `n` 32-bit words at `words` by their `width` bits
-// from bit `low` up, through `room`. Words in few runs are merged. A large set
-// in many runs is first split by its top kMaxDigitBits bits, each part into
-// room of its own, and each part then sorted back into place on its own: a
-// part of a few thousand words stays in the cache while it is sorted, where a
-// pass of the whole set would reach to memory for every word.
+// from bit `low` up, through `room`. Words whose classes are each in few runs
+// are merged class by class. A large set in many runs is first split by its top kMaxDigitBits bits,
+// each part into room of its own, and each part then sorted back into place on its own: a part of a
+// few thousand words stays in the cache while it is sorted, where a pass of the whole set would
+// reach to memory for every word.
 void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
   constexpr std::size_t kSplitFrom = 1 << 14;
   std::vector<std::size_t> counts, ends;
@@ -219,9 +307,9 @@ void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRo
     }
     if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
   };
-  const bool inRuns = findRuns(words, n, low, ends);
-  if (inRuns || n < kSplitFrom || width <= kMaxDigitBits) {
-    sortPart(words, n, words, width, inRuns);
+  if (n > kInsertionSortMax && low < kClassLow && sortInClassRuns(words, n, low, room)) return;
+  if (n < kSplitFrom || width <= kMaxDigitBits) {
+    sortPart(words, n, words, width, false);
     return;
   }
   const int restWidth = width - kMaxDigitBits;
