@@ -125,7 +125,10 @@ std::string_view driftLineTail(driftDirection dir) {
 // The tail of each direction and its line feed, indexed by the direction bit,
 // padded to one size: a line's tail is copied whole, without a branch on its
 // direction, which sorted lines take in no order a processor could guess.
-// A power of two in size, so that finding a direction's tail is one shift.
+// The two spaces that begin the next line follow the line feed, so that a
+// line written after another needs no store of its own for them; `size`
+// counts up to the line feed. A power of two in size, so that finding a
+// direction's tail is one shift.
 struct alignas(128) lineTail {
   char bytes[96];
   std::size_t size;
@@ -134,36 +137,37 @@ constexpr lineTail withLineFeed(std::string_view tail) {
   lineTail padded{};
   for (std::size_t i = 0; i < tail.size(); ++i) padded.bytes[i] = tail[i];
   padded.bytes[tail.size()] = '\n';
+  padded.bytes[tail.size() + 1] = ' ';
+  padded.bytes[tail.size() + 2] = ' ';
   padded.size = tail.size() + 1;
   return padded;
 }
 constexpr lineTail kLineTails[2] = {withLineFeed(kForwardTail), withLineFeed(kReverseTail)};
-static_assert(sizeof(kReverseTail) <= sizeof(lineTail::bytes));
+static_assert(sizeof(kReverseTail) + 2 <= sizeof(lineTail::bytes));
 static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
               driftReport::kMaxPackedLineBytes);
 
-// Completes the line at `out` whose identifier, `idBytes` long, is written
-// two bytes in: the two spaces before it, the tail of its direction and the
-// line feed after it. Returns the end of the line.
-char* aroundId(char* out, std::size_t idBytes, std::uint64_t reverse) {
-  out[0] = ' ';
-  out[1] = ' ';
+// Completes the line at `out`, which begins with its two spaces, whose
+// identifier, `idBytes` long, is written after them: the tail of its
+// direction and the line feed, and the next line's two spaces after the end,
+// which it returns.
+char* afterId(char* out, std::size_t idBytes, std::uint64_t reverse) {
   out += 2 + idBytes;
   const lineTail& tail = kLineTails[reverse];
   std::memcpy(out, tail.bytes, sizeof(tail.bytes));
   return out + tail.size;
 }
 
-// Writes the line of the packed entry `bits` and its line feed to `out`;
-// returns the end of it.
+// Writes the line of the packed entry `bits` and its line feed to `out`,
+// whose first two bytes are the line's spaces already; returns the end of it.
 char* writePackedLine(std::uint64_t bits, char* out) {
-  return aroundId(out, unpackId(bits, out + 2), bits & driftEntry::kReverse);
+  return afterId(out, unpackId(bits, out + 2), bits & driftEntry::kReverse);
 }
 
 // The same for the narrow entry `word`: bits 31 to 1 of a narrow word are
 // bits 62 to 32 of its entry's.
 char* writeNarrowLine(std::uint32_t word, char* out) {
-  return aroundId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
+  return afterId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
 }
 
 }  // namespace
@@ -173,6 +177,9 @@ char* writeNarrowLine(std::uint32_t word, char* out) {
 // memory after every line.
 char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
   std::size_t at = i;
+  // The first line's spaces; each line writes the next one's.
+  out[0] = ' ';
+  out[1] = ' ';
   if (!wide_) {
     // Every entry is packed, and as many lines as there is room for at the
     // longest are written without a check between them.

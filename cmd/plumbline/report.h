@@ -77,7 +77,9 @@ class driftReport {
   // are written straight to `out` by writePackedLines, as long as there is
   // room for kMaxPackedLineBytes more before `end`: it stops before the first
   // entry that is not packed, with i moved past the lines it wrote, and
-  // returns the end of what it wrote.
+  // returns the end of what it wrote. `out` must have that room before `end`
+  // when it is called, and the bytes up to kMaxPackedLineBytes past the end
+  // it returns may be written too, with no meaning.
   static constexpr std::size_t kMaxPackedLineBytes = 128;
   bool packed(std::size_t i) const { return entry(i).packed(); }
   char* writePackedLines(std::size_t& i, char* out, const char* end) const;
