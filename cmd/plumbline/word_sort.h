@@ -13,7 +13,9 @@
 // it, and nothing outside the spans is touched.
 //
 // Which algorithm runs is the sort's own affair: a short set by insertion; a
-// set in a few ascending runs by merging them; any other by a least
+// set whose classes (the words of each value of the top three bits) are each
+// in a few ascending runs by splitting it by class and merging each class's
+// runs; any other by a least
 // significant digit first radix sort, a large set of 32-bit words first split
 // by its top bits into parts that each stay in the cache while they are
 // sorted. This unit knows nothing of what the words mean.
