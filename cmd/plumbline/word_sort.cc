@@ -156,23 +156,43 @@ bool findRuns(const std::uint32_t* words, std::size_t n, int low, std::vector<st
 
 // Merges the `na` words at `a` and the `nb` at `b` into `out`, those of `a`
 // first where the keys (the bits from bit `low` up) are equal. `out` may be
-// `b - na`: it never passes the word of `b` it reads next.
+// `b - na`: it never passes the word of `b` it reads next. Keys are compared
+// as the words with the bits below `low` cleared: w >> low < v >> low exactly
+// when w < (v with those bits cleared).
+//
+// Runs of words packed from numbered texts mostly meet in streaks: a word of
+// the shorter numbers, then the ten of one digit more that follow it, and so
+// on. Each streak is copied by a loop of its own, whose test a processor
+// learns to guess. Where the streaks are a word or two long, as in runs of
+// words in no such order, those guesses would fail at every other word, and
+// the next kBlock words are merged without a branch on where each comes from.
 void mergeTwo(const std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
               std::uint32_t* out, int low) {
-  std::size_t i = 0, j = 0;
-  // Each step takes one word from `a` or `b`, so as many steps as either has
-  // left reach the end of neither: the steps are counted, not both ends
-  // checked at each.
-  for (std::size_t steps; (steps = std::min(na - i, nb - j)) > 0;) {
-    for (; steps > 0; --steps) {
-      const bool fromB = b[j] >> low < a[i] >> low;
-      *out++ = fromB ? b[j] : a[i];
-      j += fromB;
-      i += !fromB;
+  constexpr std::size_t kBlock = 64;
+  const std::uint32_t keyBits = ~std::uint32_t{0} << low;
+  const std::uint32_t* const aEnd = a + na;
+  const std::uint32_t* const bEnd = b + nb;
+  while (a < aEnd && b < bEnd) {
+    const std::uint32_t* const a0 = a;
+    const std::uint32_t* const b0 = b;
+    const std::uint32_t aKey = *a & keyBits;
+    while (b < bEnd && *b < aKey) *out++ = *b++;
+    if (b == bEnd) break;
+    const std::uint32_t bKey = *b & keyBits;
+    while (a < aEnd && (*a & keyBits) <= bKey) *out++ = *a++;
+    if ((a - a0) + (b - b0) > 3) continue;
+    // Each step takes one word from `a` or `b`, so as many steps as either
+    // has left reach the end of neither.
+    const std::size_t left = static_cast<std::size_t>(std::min(aEnd - a, bEnd - b));
+    for (std::size_t steps = std::min(kBlock, left); steps > 0; --steps) {
+      const bool fromB = *b < (*a & keyBits);
+      *out++ = fromB ? *b : *a;
+      b += fromB;
+      a += !fromB;
     }
   }
-  std::memcpy(out, a + i, (na - i) * sizeof(*a));
-  std::memmove(out + (na - i), b + j, (nb - j) * sizeof(*b));
+  std::memcpy(out, a, static_cast<std::size_t>(aEnd - a) * sizeof(*a));
+  std::memmove(out + (aEnd - a), b, static_cast<std::size_t>(bEnd - b) * sizeof(*b));
 }
 
 // The stable merge of the runs of the `n` words at `words` that end at `ends`,
@@ -201,43 +221,99 @@ constexpr int kClassLow = 32 - kClassBits;
 constexpr std::size_t kClasses = std::size_t{1} << kClassBits;
 
 // The runs of each class of a set of words: how many words each class has,
-// and where each of its runs ends, counted within the class.
+// how many of them are in the first half of the set, and where each of its
+// runs ends, counted within the class.
 struct classRuns {
   std::size_t count[kClasses] = {};
+  std::size_t inFirstHalf[kClasses] = {};
   std::size_t runs[kClasses] = {};
   std::size_t ends[kClasses][kMaxRuns];
 
   std::span<const std::size_t> endsOf(std::size_t c) const { return {ends[c], runs[c]}; }
 };
 
-// The runs of each class of the `n` words at `words`, by their bits from bit
-// `low` up, into `found`; false as soon as a class has more than kMaxRuns. A
-// run ends where a key is lower than the one before it in its class, which is
-// rare in words that are in runs and common in words that are not: the test
-// of the count waits for it. A key is compared as the word with the bits
-// below `low` cleared, which orders the words as their keys do.
-bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns& found) {
-  const std::uint32_t keyBits = ~std::uint32_t{0} << low;
-  std::uint32_t before[kClasses] = {};
-  auto take = [&](std::uint32_t w) {
+// The runs of each class in a stretch of words, found a word at a time by
+// take(): where each run but the last ends, and the keys of the class's first
+// and last words, which tell whether the stretch after this one goes on with
+// the same run. A run ends where a key is lower than the one before it in its
+// class, which is rare in words that are in runs and common in words that are
+// not: the test of the count waits for it, and so does noting the first key,
+// the last being taken as higher than any.
+struct classScan {
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::uint32_t keyBits;
+  std::uint32_t first[kClasses], last[kClasses];
+  std::size_t count[kClasses] = {};
+  std::size_t runEnds[kClasses] = {};
+  std::size_t ends[kClasses][kMaxRuns];
+
+  explicit classScan(int low) : keyBits(kNone << low) {
+    std::fill(std::begin(first), std::end(first), kNone);
+    std::fill(std::begin(last), std::end(last), kNone);
+  }
+
+  // False as soon as a class has more than kMaxRuns runs.
+  bool take(std::uint32_t w) {
     const std::size_t c = w >> kClassLow;
     const std::uint32_t key = w & keyBits;
-    if (key < before[c]) {
-      if (found.runs[c] + 1 == kMaxRuns) return false;
-      found.ends[c][found.runs[c]++] = found.count[c];
-    }
-    before[c] = key;
-    ++found.count[c];
+    if (key < last[c] && !endRun(c, key)) return false;
+    last[c] = key;
+    ++count[c];
     return true;
-  };
-  // Two words a step, as in the split below.
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    if (!take(words[i]) || !take(words[i + 1])) return false;
   }
-  if (i < n && !take(words[i])) return false;
-  for (std::size_t c = 0; c < kClasses; ++c) found.ends[c][found.runs[c]++] = found.count[c];
+
+  bool endRun(std::size_t c, std::uint32_t key) {
+    if (count[c] == 0) {
+      first[c] = key;
+      return true;
+    }
+    if (runEnds[c] + 1 == kMaxRuns) return false;
+    ends[c][runEnds[c]++] = count[c];
+    return true;
+  }
+};
+
+// The runs of each class of the words scanned by `a`, the first half, and
+// then those scanned by `b`, into `found`; false where a class then has more
+// than kMaxRuns.
+bool joinClassRuns(const classScan& a, const classScan& b, classRuns& found) {
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    std::size_t runs = 0;
+    auto end = [&](std::size_t at) {
+      if (runs == kMaxRuns) return false;
+      found.ends[c][runs++] = at;
+      return true;
+    };
+    for (std::size_t r = 0; r < a.runEnds[c]; ++r) {
+      if (!end(a.ends[c][r])) return false;
+    }
+    const bool goesOn = a.count[c] == 0 || b.count[c] == 0 || b.first[c] >= a.last[c];
+    if (!goesOn && !end(a.count[c])) return false;
+    for (std::size_t r = 0; r < b.runEnds[c]; ++r) {
+      if (!end(a.count[c] + b.ends[c][r])) return false;
+    }
+    found.count[c] = a.count[c] + b.count[c];
+    found.inFirstHalf[c] = a.count[c];
+    if (!end(found.count[c])) return false;
+    found.runs[c] = runs;
+  }
   return true;
+}
+
+// The runs of each class of the `n` words at `words`, by their bits from bit
+// `low` up, into `found`; false as soon as a class has more than kMaxRuns. A
+// key is compared as the word with the bits below `low` cleared, which orders
+// the words as their keys do. The two halves of the words are scanned in
+// turns, each with counts of its own: neighbouring words are mostly of one
+// class, and one set of counts would make each wait for the word before.
+bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns& found) {
+  classScan a(low), b(low);
+  const std::size_t half = n / 2;
+  for (std::size_t i = 0; i < half; ++i) {
+    if (!a.take(words[i]) || !b.take(words[half + i])) return false;
+  }
+  if (n % 2 == 1 && !b.take(words[n - 1])) return false;
+  return joinClassRuns(a, b, found);
 }
 
 // The stable sort of the `n` words at `words`, by their bits from bit `low`
@@ -255,21 +331,25 @@ bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& roo
     if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
     return true;
   }
+  // Each class's words in turns from the two halves, as they were scanned:
+  // those of the first half to the start of the class's room, those of the
+  // second after them.
   std::uint32_t* const split = room.take<std::uint32_t>(n);
   std::size_t begins[kClasses];
-  std::uint32_t* next[kClasses];
+  std::uint32_t* nextA[kClasses];
+  std::uint32_t* nextB[kClasses];
   for (std::size_t c = 0, at = 0; c < kClasses; at += found.count[c++]) {
     begins[c] = at;
-    next[c] = split + at;
+    nextA[c] = split + at;
+    nextB[c] = split + at + found.inFirstHalf[c];
   }
-  // Two words a step, which share the loop's own count and test.
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const std::uint32_t w0 = words[i], w1 = words[i + 1];
-    *next[w0 >> kClassLow]++ = w0;
-    *next[w1 >> kClassLow]++ = w1;
+  const std::size_t half = n / 2;
+  for (std::size_t i = 0; i < half; ++i) {
+    const std::uint32_t wa = words[i], wb = words[half + i];
+    *nextA[wa >> kClassLow]++ = wa;
+    *nextB[wb >> kClassLow]++ = wb;
   }
-  if (i < n) *next[words[i] >> kClassLow]++ = words[i];
+  if (n % 2 == 1) *nextB[words[n - 1] >> kClassLow]++ = words[n - 1];
   for (std::size_t c = 0; c < kClasses; ++c) {
     const std::size_t m = found.count[c];
     if (m == 0) continue;
