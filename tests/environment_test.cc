@@ -160,6 +160,26 @@ std::string findStrace() {
   return "";
 }
 
+// The command under strace, where strace can see its calls and only its:
+// the test is skipped otherwise.
+class TracedTest : public EnvironmentTest {
+ protected:
+  void SetUp() override {
+    EnvironmentTest::SetUp();
+    if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+    if (underEmulator())
+      GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
+    strace_ = findStrace();
+    if (strace_.empty()) GTEST_SKIP() << "strace is not installed";
+    Invocation probe;
+    probe.binary = "/bin/true";
+    probe.command = {strace_, "-o", "/dev/null"};
+    if (runWith(probe).status != 0) GTEST_SKIP() << "tracing is not permitted here";
+  }
+
+  std::string strace_;
+};
+
 // One traced system call, "name(arguments) = result", without the process id
 // and without the spaces that strace lines the results of short calls up
 // with.
@@ -204,21 +224,11 @@ bool isStartUp(const std::string& call) {
   return path == "/etc/ld.so.cache" || path.find(".so") != std::string::npos;
 }
 
-TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-  if (underEmulator())
-    GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
-  const std::string strace = findStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  Invocation probe;
-  probe.binary = "/bin/true";
-  probe.command = {strace, "-o", "/dev/null"};
-  if (runWith(probe).status != 0) GTEST_SKIP() << "tracing is not permitted here";
-
+TEST_F(TracedTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
   const std::string tracePath = dir_.path() + "/.trace";
   for (const Expected& x : outcomes()) {
     Invocation r;
-    r.command = {strace, "-f", "-e", "trace=%file,%network,write,close", "-o", tracePath};
+    r.command = {strace_, "-f", "-e", "trace=%file,%network,write,close", "-o", tracePath};
     r.args = x.args;
     Outcome o = runWith(r);
     EXPECT_EQ(o.status, x.status) << x.args[1];
@@ -272,23 +282,13 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
 // for nothing but to open, read and close its documents, write its outputs
 // and exit: no other memory, no heap that grows, no look at a descriptor. A
 // run costs what these calls cost beyond starting a program.
-TEST_F(EnvironmentTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-  if (underEmulator())
-    GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
-  const std::string strace = findStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  Invocation probe;
-  probe.binary = "/bin/true";
-  probe.command = {strace, "-o", "/dev/null"};
-  if (runWith(probe).status != 0) GTEST_SKIP() << "tracing is not permitted here";
-
+TEST_F(TracedTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
   const std::string tracePath = dir_.path() + "/.trace";
   const std::string buffer = "NULL, " + std::to_string(4096 + (1 << 20) + 4096) +
                              ", PROT_READ|PROT_WRITE, MAP_PRIVATE|MAP_ANONYMOUS, -1, 0) = ";
   for (const Expected& x : outcomes()) {
     Invocation r;
-    r.command = {strace, "-o", tracePath};
+    r.command = {strace_, "-o", tracePath};
     r.args = x.args;
     Outcome o = runWith(r);
     EXPECT_EQ(o.status, x.status) << x.args[1];
