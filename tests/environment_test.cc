@@ -160,6 +160,26 @@ std::string findStrace() {
   return "";
 }
 
+// The command under strace, where strace can see its calls and only its:
+// the test is skipped otherwise.
+class TracedTest : public EnvironmentTest {
+ protected:
+  void SetUp() override {
+    EnvironmentTest::SetUp();
+    if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+    if (underEmulator())
+      GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
+    strace_ = findStrace();
+    if (strace_.empty()) GTEST_SKIP() << "strace is not installed";
+    Invocation probe;
+    probe.binary = "/bin/true";
+    probe.command = {strace_, "-o", "/dev/null"};
+    if (runWith(probe).status != 0) GTEST_SKIP() << "tracing is not permitted here";
+  }
+
+  std::string strace_;
+};
+
 // One traced system call, "name(arguments) = result", without the process id
 // and without the spaces that strace lines the results of short calls up
 // with.
@@ -204,21 +224,11 @@ bool isStartUp(const std::string& call) {
   return path == "/etc/ld.so.cache" || path.find(".so") != std::string::npos;
 }
 
-TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-  if (underEmulator())
-    GTEST_SKIP() << "strace would see the emulator's calls besides the command's";
-  const std::string strace = findStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  Invocation probe;
-  probe.binary = "/bin/true";
-  probe.command = {strace, "-o", "/dev/null"};
-  if (runWith(probe).status != 0) GTEST_SKIP() << "tracing is not permitted here";
-
+TEST_F(TracedTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
   const std::string tracePath = dir_.path() + "/.trace";
   for (const Expected& x : outcomes()) {
     Invocation r;
-    r.command = {strace, "-f", "-e", "trace=%file,%network,write,close", "-o", tracePath};
+    r.command = {strace_, "-f", "-e", "trace=%file,%network,write,close", "-o", tracePath};
     r.args = x.args;
     Outcome o = runWith(r);
     EXPECT_EQ(o.status, x.status) << x.args[1];
@@ -264,6 +274,43 @@ TEST_F(EnvironmentTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) 
       want.insert(want.end(), {opened(x.args[1], fd), "close(" + fd + ") = 0"});
     }
     EXPECT_EQ(documents, want) << x.args[1];
+  }
+}
+
+// Once the C library's start-up is done, a run asks the system for its read
+// buffer (its one mapping, of 1 MiB and a guard page on either side) and then
+// for nothing but to open, read and close its documents, write its outputs
+// and exit: no other memory, no heap that grows, no look at a descriptor. A
+// run costs what these calls cost beyond starting a program.
+TEST_F(TracedTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
+  const std::string tracePath = dir_.path() + "/.trace";
+  const std::string buffer = "NULL, " + std::to_string(4096 + (1 << 20) + 4096) +
+                             ", PROT_READ|PROT_WRITE, MAP_PRIVATE|MAP_ANONYMOUS, -1, 0) = ";
+  for (const Expected& x : outcomes()) {
+    Invocation r;
+    r.command = {strace_, "-o", tracePath};
+    r.args = x.args;
+    Outcome o = runWith(r);
+    EXPECT_EQ(o.status, x.status) << x.args[1];
+    EXPECT_EQ(o.err, x.err) << x.args[1];
+
+    const std::vector<std::string> calls = tracedCalls(slurp(tracePath));
+    std::size_t mapped = 0;
+    while (mapped < calls.size() && !startsWith(calls[mapped], "mmap(" + buffer) &&
+           !startsWith(calls[mapped], "mmap2(" + buffer)) {
+      ++mapped;
+    }
+    ASSERT_LT(mapped, calls.size()) << "no mapping of the read buffer, " << x.args[1];
+    std::vector<std::string> unexpected;
+    for (std::size_t i = mapped + 1; i < calls.size(); ++i) {
+      const std::string& call = calls[i];
+      bool expected = false;
+      for (const char* name : {"openat(", "read(", "close(", "write(", "exit_group(", "+++ "}) {
+        expected = expected || startsWith(call, name);
+      }
+      if (!expected) unexpected.push_back(call);
+    }
+    EXPECT_EQ(unexpected, std::vector<std::string>{}) << x.args[1];
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory_file.h"
@@ -50,6 +52,35 @@ TEST(BufferedOutput, DeliversEverythingInOrder) {
   const std::string before = file.contents();
   EXPECT_LT(before.size(), want.size());
   EXPECT_EQ(want.substr(0, before.size()), before);
+  out.flush();
+  EXPECT_EQ(file.contents(), want);
+}
+
+// Numbers in decimal between other text: each digit count from one to
+// twenty, the powers of ten where a digit is added, and the largest number.
+TEST(BufferedOutput, WritesNumbersInDecimal) {
+  MemoryFile file;
+  std::vector<char> bytes(kOutputBytes);
+  bufferedOutput out(file.fd(), bytes);
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "0"},
+      {7, "7"},
+      {9, "9"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {1048576, "1048576"},
+      {4294967296u, "4294967296"},
+      {10000000000000000000u, "10000000000000000000"},
+      {UINT64_MAX, "18446744073709551615"},
+  };
+  std::string want;
+  for (const auto& [n, digits] : cases) {
+    out.append("(");
+    out.appendDecimal(n);
+    out.append(")");
+    want += "(" + digits + ")";
+  }
   out.flush();
   EXPECT_EQ(file.contents(), want);
 }

@@ -6,6 +6,7 @@
 // status 2. A write to a closed pipe ends the process by SIGPIPE instead.
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,23 @@ constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 // through `memory`, which the documents were read through and the report
 // sorted through, and which nothing reads any more: its pages are those that
 // reading touched, and into a file a report of n bytes takes about n / 1 MiB
-// writes (bufferedOutput).
+// writes (bufferedOutput). The header is put together in the buffer itself,
+// like the lines, and takes nothing from the heap.
 void writeReport(const plumbline::driftReport& drift, plumbline::readBufferSpan memory) {
   plumbline::bufferedOutput out(STDERR_FILENO, memory);
-  out.append("requirements drift detected (" + std::to_string(drift.size()) + "):\n");
+  out.append("requirements drift detected (");
+  out.appendDecimal(drift.size());
+  out.append("):\n");
   plumbline::writeDriftLines(drift, out);
+  out.flush();
+}
+
+// The success line, put together in `memory` and written in one write.
+void writeSuccess(std::size_t consistent, plumbline::readBufferSpan memory) {
+  plumbline::bufferedOutput out(STDOUT_FILENO, memory);
+  out.append("\xe2\x9c\x93 ");
+  out.appendDecimal(consistent);
+  out.append(" requirements consistent with roadmap\n");
   out.flush();
 }
 
@@ -50,7 +63,6 @@ int main(int argc, char** argv) {
     writeReport(result.drift, memory.bytes());
     return 1;
   }
-  plumbline::writeAll(STDOUT_FILENO, "\xe2\x9c\x93 " + std::to_string(result.consistent) +
-                                         " requirements consistent with roadmap\n");
+  writeSuccess(result.consistent, memory.bytes());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace plumbline {
@@ -48,6 +49,14 @@ void bufferedOutput::append(std::string_view text) {
   }
   std::memcpy(bytes_ + used_, text.data(), text.size());
   used_ += text.size();
+}
+
+// std::to_chars writes the digits where they are wanted, with no locale and
+// nothing taken from the heap, as a std::string of them would be.
+void bufferedOutput::appendDecimal(std::uint64_t n) {
+  char digits[20];  // 2^64 - 1 has 20
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 // The first time the part in use is full, the rest of the buffer is taken

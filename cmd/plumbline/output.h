@@ -9,6 +9,7 @@
 #define PLUMBLINE_OUTPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class bufferedOutput {
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
   void append(std::string_view text);
+  // `n` in decimal digits, as many as it needs and no leading zero.
+  void appendDecimal(std::uint64_t n);
 
   // Room for at least `n` bytes, at most kPipeBytes, and up to end(), to be
   // filled by the caller and taken by commit().
