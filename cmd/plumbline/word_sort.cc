@@ -362,10 +362,11 @@ bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& roo
 
 // The stable sort of the `n` 32-bit words at `words` by their `width` bits
 // from bit `low` up, through `room`. Words whose classes are each in few runs
-// are merged class by class. A large set in many runs is first split by its top kMaxDigitBits bits,
-// each part into room of its own, and each part then sorted back into place on its own: a part of a
-// few thousand words stays in the cache while it is sorted, where a pass of the whole set would
-// reach to memory for every word.
+// are merged class by class. A large set in many runs is first split by its
+// top kMaxDigitBits bits, each part into room of its own, and each part then
+// sorted back into place on its own: a part of a few thousand words stays in
+// the cache while it is sorted, where a pass of the whole set would reach to
+// memory for every word.
 void sortWords32(std::uint32_t* words, std::size_t n, int low, int width, sortRoom& room) {
   constexpr std::size_t kSplitFrom = 1 << 14;
   std::vector<std::size_t> counts, ends;
