@@ -42,6 +42,11 @@ void* allocateLargeArray(std::size_t bytes) {
   return p;
 }
 
+std::size_t grownArrayBytes(std::size_t bytes) {
+  if (bytes >= kMappedByDefault && bytes < kHugePage) return kHugePage;
+  return bytes < 32 ? 64 : 2 * bytes;
+}
+
 void freeLargeArray(void* p, std::size_t bytes) {
   if (bytes < kHugePage) {
     ::operator delete(p);

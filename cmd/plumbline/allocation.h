@@ -9,6 +9,10 @@
 // and from the heap even where the C library's allocator would map them on
 // their own (allocation.cc says why).
 //
+// growingArray is an array that grows an element at a time, as the drift
+// report's entries do, by doubling until its pages would come one fault at a
+// time and then straight to a huge page (grownArrayBytes).
+//
 // mapPages gives memory that is no array's and stays put for its owner's
 // life, such as the read buffer: pages of its own, from the system and not
 // from the heap, which unmapPages gives back.
@@ -18,6 +22,8 @@
 #define PLUMBLINE_ALLOCATION_H_
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace plumbline {
 
@@ -51,6 +57,84 @@ struct largeArrayAllocator {
   bool operator==(const largeArrayAllocator<U>&) const {
     return true;
   }
+};
+
+// The size in bytes that an array of `bytes` bytes grows to when it is full:
+// twice as large and at least 64 bytes; but from 128 KiB on, where its pages
+// would otherwise come one fault at a time, at once a whole huge page, and
+// then twice that.
+std::size_t grownArrayBytes(std::size_t bytes);
+
+// An array of trivially copyable T that grows an element at a time to any
+// size, in allocateLargeArray's memory and by grownArrayBytes: a large array
+// takes a few huge pages, each with one page fault, where a std::vector would
+// take several hundred pages of 4 KiB on its way to the first. Movable, not
+// copyable.
+template <class T>
+class growingArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  growingArray() = default;
+  growingArray(growingArray&& other) noexcept { take(other); }
+  growingArray& operator=(growingArray&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  growingArray(const growingArray&) = delete;
+  growingArray& operator=(const growingArray&) = delete;
+  ~growingArray() { release(); }
+
+  void push_back(T value) {
+    if (end_ != limit_) {
+      *end_ = value;
+      ++end_;
+    } else {
+      growAndPush(value);
+    }
+  }
+
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - begin_); }
+  bool empty() const { return end_ == begin_; }
+  T* data() { return begin_; }
+  const T* data() const { return begin_; }
+  T* begin() { return begin_; }
+  T* end() { return end_; }
+  const T* begin() const { return begin_; }
+  const T* end() const { return end_; }
+  T& operator[](std::size_t i) { return begin_[i]; }
+  const T& operator[](std::size_t i) const { return begin_[i]; }
+
+ private:
+  [[gnu::noinline]] void growAndPush(T value) {
+    const std::size_t bytes = grownArrayBytes(capacity() * sizeof(T)) / sizeof(T) * sizeof(T);
+    T* const fresh = static_cast<T*>(allocateLargeArray(bytes));
+    const std::size_t n = size();
+    if (n > 0) std::memcpy(fresh, begin_, n * sizeof(T));
+    release();
+    begin_ = fresh;
+    end_ = fresh + n;
+    limit_ = fresh + bytes / sizeof(T);
+    *end_++ = value;
+  }
+  void release() {
+    if (begin_ != nullptr) freeLargeArray(begin_, capacity() * sizeof(T));
+    begin_ = end_ = limit_ = nullptr;
+  }
+  void take(growingArray& other) {
+    begin_ = other.begin_;
+    end_ = other.end_;
+    limit_ = other.limit_;
+    other.begin_ = other.end_ = other.limit_ = nullptr;
+  }
+
+  T* begin_ = nullptr;
+  T* end_ = nullptr;
+  T* limit_ = nullptr;
 };
 
 }  // namespace plumbline

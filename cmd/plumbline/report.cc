@@ -15,7 +15,7 @@ namespace plumbline {
   // The room reserved for narrow entries is the room wanted for wide ones.
   entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
   for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
-  narrow_ = {};
+  narrow_ = growingArray<std::uint32_t>();
   wide_ = true;
   rowNarrowSizes_ = 0;
 }
@@ -103,7 +103,7 @@ void driftReport::sort(std::span<const std::span<char>> room) {
     return;
   }
   if (!wide_) {
-    stableSortFromBit(std::span(narrow_), 1, room);
+    stableSortFromBit(std::span(narrow_.data(), narrow_.size()), 1, room);
     return;
   }
   static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));

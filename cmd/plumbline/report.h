@@ -112,7 +112,7 @@ class driftReport {
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  std::vector<std::uint32_t, largeArrayAllocator<std::uint32_t>> narrow_;
+  growingArray<std::uint32_t> narrow_;
   std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
   std::string keptIds_;                // identifiers that are not packed, back to back
   std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
