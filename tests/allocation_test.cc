@@ -48,7 +48,7 @@ TEST(GrowingArray, GrowsByDoublingUntilItsPagesWouldComeOneByOneAndThenByHugePag
 
 TEST(GrowingArray, KeepsItsElementsPastAHugePageAndMovesThemWhole) {
   growingArray<std::uint32_t> words;
-  EXPECT_TRUE(words.empty());
+  EXPECT_EQ(words.size(), 0u);
   const std::size_t n = 3 * kHugePage / sizeof(std::uint32_t) + 5;
   bool tookAHugePage = false;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -61,15 +61,15 @@ TEST(GrowingArray, KeepsItsElementsPastAHugePageAndMovesThemWhole) {
   for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(words[i], i * 7 + 1) << i;
 
   growingArray<std::uint32_t> moved(std::move(words));
-  EXPECT_TRUE(words.empty());  // NOLINT(bugprone-use-after-move): a moved-from array is empty
+  EXPECT_EQ(words.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from array is empty
   EXPECT_EQ(words.capacity(), 0u);
   ASSERT_EQ(moved.size(), n);
   EXPECT_EQ(moved[n - 1], static_cast<std::uint32_t>((n - 1) * 7 + 1));
   words = std::move(moved);
   ASSERT_EQ(words.size(), n);
-  EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move)
   words = growingArray<std::uint32_t>();
-  EXPECT_TRUE(words.empty());
+  EXPECT_EQ(words.size(), 0u);
   words.push_back(9);
   EXPECT_EQ(words[0], 9u);
 }

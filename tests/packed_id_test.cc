@@ -61,10 +61,6 @@ TEST(PackedId, PacksTheCommonShapeAndUnpacksItAsWritten) {
       EXPECT_EQ(word & (kNotPacked | 0xF), 0u) << id;
       char out[kUnpackBytes];
       EXPECT_EQ(std::string(out, unpackId(word, out)), id);
-      if (id.size() <= 4 + 8) {
-        char shorter[kUnpackBytes - 8];
-        EXPECT_EQ(std::string(shorter, unpackId<true>(word, shorter)), id);
-      }
       if (id.size() <= 4 + 7) {
         char top[kUnpackBytes - 8];
         const auto bits = static_cast<std::uint32_t>(word >> 31) | 1;  // bit 0 is ignored

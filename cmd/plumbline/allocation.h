@@ -99,14 +99,10 @@ class growingArray {
 
   std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
   std::size_t capacity() const { return static_cast<std::size_t>(limit_ - begin_); }
-  bool empty() const { return end_ == begin_; }
   T* data() { return begin_; }
   const T* data() const { return begin_; }
-  T* begin() { return begin_; }
-  T* end() { return end_; }
   const T* begin() const { return begin_; }
   const T* end() const { return end_; }
-  T& operator[](std::size_t i) { return begin_[i]; }
   const T& operator[](std::size_t i) const { return begin_[i]; }
 
  private:

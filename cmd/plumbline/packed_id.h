@@ -46,10 +46,8 @@ std::uint32_t packTopOfRowId(std::string_view id);
 
 // Writes the identifier packed in `word` (its bits 63 and 3 to 0 are ignored)
 // to `out` and returns its length. Writes kUnpackBytes in all, whatever the
-// length; or, where the identifier is known to have at most eight digits
-// (kAtMostEight), kUnpackBytes - 8.
+// length.
 inline constexpr std::size_t kUnpackBytes = 4 + 16;
-template <bool kAtMostEight = false>
 std::size_t unpackId(std::uint64_t word, char* out);
 
 // unpackId for a word of at most seven digits given by its bits 62 to 31,
@@ -159,14 +157,10 @@ inline std::size_t unpackFirstEight(std::uint64_t caseBits, std::uint32_t nibble
 }
 }  // namespace packedIdDetail
 
-template <bool kAtMostEight>
-std::size_t unpackId(std::uint64_t word, char* out) {
+inline std::size_t unpackId(std::uint64_t word, char* out) {
   using namespace packedIdDetail;
   // The 14 digit nibbles, 0 after the last, and two more of 0.
   const std::uint64_t nibbles = (word >> 4 & ((std::uint64_t{1} << 56) - 1)) << 8;
-  if constexpr (kAtMostEight) {
-    return unpackFirstEight(word >> 60 & 7, static_cast<std::uint32_t>(nibbles >> 32), out);
-  }
   std::memcpy(out, kPrefixes[word >> 60 & 7], 4);
   const std::uint64_t first = digitBytes(nibbles >> 32);
   std::memcpy(out + 4, &first, sizeof(first));
