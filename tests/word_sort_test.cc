@@ -101,6 +101,35 @@ std::vector<std::uint32_t> classesInTurns(std::mt19937_64& random, std::size_t n
   return words;
 }
 
+// Words of the class `top` (their top three bits) in ascending runs of the
+// given lengths, one after the other; keys are drawn from a few hundred
+// values, so that they repeat within a run and from one run to the next, and
+// bit 0 is random.
+std::vector<std::uint32_t> runsOfLengths(std::mt19937_64& random, std::uint32_t top,
+                                         const std::vector<std::size_t>& lengths) {
+  std::vector<std::uint32_t> words;
+  for (const std::size_t length : lengths) {
+    std::vector<std::uint32_t> run = randomWords<std::uint32_t>(random, length, 1, 0x1FF);
+    run = stablySorted(run, 1);
+    for (std::uint32_t& w : run) w |= top << 29;
+    words.insert(words.end(), run.begin(), run.end());
+  }
+  return words;
+}
+
+// The words of `most`, with one of `few` after every `every` - 1 of them
+// while both last, and then the rest of either.
+std::vector<std::uint32_t> everyNth(const std::vector<std::uint32_t>& most,
+                                    const std::vector<std::uint32_t>& few, std::size_t every) {
+  std::vector<std::uint32_t> words;
+  std::size_t m = 0, f = 0;
+  while (m < most.size() || f < few.size()) {
+    const bool takeFew = f < few.size() && (m == most.size() || (words.size() + 1) % every == 0);
+    words.push_back(takeFew ? few[f++] : most[m++]);
+  }
+  return words;
+}
+
 TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
   std::mt19937_64 random(11);
   struct Case {
@@ -158,6 +187,18 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"classes in turns, one of them in nine runs, radix sorted",
        classesInTurns(random, 30011, {3, 4, 7}, {2, 9, 1}), 1},
       {"short, classes in turns", classesInTurns(random, 40, {1, 6}, {2, 3}), 1},
+      {"one class in runs of growing lengths", runsOfLengths(random, 0, {9, 90, 900, 9000}), 1},
+      {"one class in runs of falling lengths, the last of one word",
+       runsOfLengths(random, 2, {4000, 700, 90, 1}), 1},
+      {"the largest class last, in runs of growing lengths, another in turns",
+       everyNth(runsOfLengths(random, 6, {9, 90, 900, 9000}), runsOfLengths(random, 1, {500, 900}),
+                7),
+       1},
+      {"the largest class between others, a run of one word last",
+       everyNth(runsOfLengths(random, 3, {5000, 3000, 1}),
+                everyNth(runsOfLengths(random, 0, {700}), runsOfLengths(random, 7, {300, 9}), 2),
+                5),
+       1},
   };
   for (const Case& c : cases) expectSortedLikeStableSort(c.words, c.low, c.what);
 }

@@ -221,11 +221,9 @@ constexpr int kClassLow = 32 - kClassBits;
 constexpr std::size_t kClasses = std::size_t{1} << kClassBits;
 
 // The runs of each class of a set of words: how many words each class has,
-// how many of them are in the first half of the set, and where each of its
-// runs ends, counted within the class.
+// and where each of its runs ends, counted within the class.
 struct classRuns {
   std::size_t count[kClasses] = {};
-  std::size_t inFirstHalf[kClasses] = {};
   std::size_t runs[kClasses] = {};
   std::size_t ends[kClasses][kMaxRuns];
 
@@ -293,7 +291,6 @@ bool joinClassRuns(const classScan& a, const classScan& b, classRuns& found) {
       if (!end(a.count[c] + b.ends[c][r])) return false;
     }
     found.count[c] = a.count[c] + b.count[c];
-    found.inFirstHalf[c] = a.count[c];
     if (!end(found.count[c])) return false;
     found.runs[c] = runs;
   }
@@ -316,45 +313,139 @@ bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns
   return joinClassRuns(a, b, found);
 }
 
+// Merges the `na` words at `a` and the `nb` at `b` into the na + nb words
+// from `a` on, from the back, those of `a` first where the keys are equal;
+// `b` lies elsewhere. Writing from the back, it never passes the word of `a`
+// it reads next. As in mergeTwo, each streak is copied by a loop of its own,
+// and where the streaks are short the next kBlock words are merged without a
+// branch on where each comes from.
+void mergeTwoFromBack(std::uint32_t* a, std::size_t na, const std::uint32_t* b, std::size_t nb,
+                      int low) {
+  constexpr std::size_t kBlock = 64;
+  const std::uint32_t keyBits = ~std::uint32_t{0} << low;
+  std::uint32_t* out = a + na + nb;
+  const std::uint32_t* aEnd = a + na;  // the next words read are aEnd[-1] and bEnd[-1]
+  const std::uint32_t* bEnd = b + nb;
+  while (aEnd > a && bEnd > b) {
+    const std::uint32_t* const a0 = aEnd;
+    const std::uint32_t* const b0 = bEnd;
+    const std::uint32_t bKey = bEnd[-1] & keyBits;
+    while (aEnd > a && (aEnd[-1] & keyBits) > bKey) *--out = *--aEnd;
+    if (aEnd == a) break;
+    const std::uint32_t aKey = aEnd[-1] & keyBits;
+    while (bEnd > b && bEnd[-1] >= aKey) *--out = *--bEnd;
+    if ((a0 - aEnd) + (b0 - bEnd) > 3) continue;
+    const std::size_t left = static_cast<std::size_t>(std::min(aEnd - a, bEnd - b));
+    for (std::size_t steps = std::min(kBlock, left); steps > 0; --steps) {
+      const bool fromA = (aEnd[-1] & keyBits) > bEnd[-1];
+      *--out = fromA ? aEnd[-1] : bEnd[-1];
+      aEnd -= fromA;
+      bEnd -= !fromA;
+    }
+  }
+  // What is left of `b` goes first; what is left of `a` is in its place.
+  std::memcpy(a, b, static_cast<std::size_t>(bEnd - b) * sizeof(*b));
+}
+
+// The most words mergeRunsInPlace() moves aside at once for the runs that
+// end at `ends`: at each merge, the fewer of the words merged so far and the
+// next run's.
+std::size_t wordsMovedAside(std::span<const std::size_t> ends) {
+  std::size_t most = 0;
+  for (std::size_t r = 1; r < ends.size(); ++r) {
+    most = std::max(most, std::min(ends[r - 1], ends[r] - ends[r - 1]));
+  }
+  return most;
+}
+
+// The stable merge, in place, of the runs of the words at `words` that end at
+// `ends`, each into those before it, through `aside`, with room for
+// wordsMovedAside(ends) words. At each merge, the words merged so far whose
+// keys are at most the next run's first stay where they are, and so do the
+// run's words whose keys are at least the merged words' last. Of the words
+// left between, the fewer side is moved aside and merged back: from the
+// front where they are the merged words, from the back where they are the
+// run's. The first streak from the other side is found by a binary search
+// and moved whole: where a run of a word or two ends the merged words (the
+// first of a longer number, say), that streak is nearly all of them.
+void mergeRunsInPlace(std::uint32_t* words, std::span<const std::size_t> ends, int low,
+                      std::uint32_t* aside) {
+  const std::uint32_t keyBits = ~std::uint32_t{0} << low;
+  const auto keyLess = [keyBits](std::uint32_t v, std::uint32_t w) {
+    return (v & keyBits) < (w & keyBits);
+  };
+  for (std::size_t r = 1; r < ends.size(); ++r) {
+    std::uint32_t* const run = words + ends[r - 1];
+    std::uint32_t* const from = std::upper_bound(words, run, run[0], keyLess);
+    if (from == run) continue;  // the run goes on from the merged words
+    std::uint32_t* const to = std::lower_bound(run, words + ends[r], run[-1], keyLess);
+    const auto na = static_cast<std::size_t>(run - from);
+    const auto nb = static_cast<std::size_t>(to - run);
+    if (na <= nb) {
+      std::memcpy(aside, from, na * sizeof(*aside));
+      // The run's words with keys below the first merged word's go first.
+      std::uint32_t* const rest = std::lower_bound(run, to, aside[0], keyLess);
+      std::memmove(from, run, static_cast<std::size_t>(rest - run) * sizeof(*run));
+      mergeTwo(aside, na, rest, static_cast<std::size_t>(to - rest), from + (rest - run), low);
+    } else {
+      std::memcpy(aside, run, nb * sizeof(*aside));
+      // The merged words with keys above the run's last word's go last.
+      std::uint32_t* const rest = std::upper_bound(from, run, aside[nb - 1], keyLess);
+      std::memmove(rest + nb, rest, static_cast<std::size_t>(run - rest) * sizeof(*run));
+      mergeTwoFromBack(from, static_cast<std::size_t>(rest - from), aside, nb, low);
+    }
+  }
+}
+
 // The stable sort of the `n` words at `words`, by their bits from bit `low`
 // up (`low` below kClassLow), where each class is in at most kMaxRuns
-// ascending runs: each class's words are moved into room of their own, in one
-// pass, and their runs merged back into the class's place. False, with
-// nothing moved, where the words are not in such runs.
+// ascending runs. The words of the class with the most of them are gathered
+// at the front in place, and those of the others moved into room, in one
+// pass; the largest class's runs are merged in place and moved to its place, and each other class's
+// runs merged back into its place from the room. The room needed is thus the other classes' words
+// and what the in-place merge moves aside, not all the words: for most words in one class, a small
+// part of them. False, with nothing moved, where the words are not in such runs.
 bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& room) {
   classRuns found;
   if (!findClassRuns(words, n, low, found)) return false;
-  const std::size_t first = words[0] >> kClassLow;
-  if (found.count[first] == n) {
-    const std::uint32_t* sorted =
-        mergeRuns(words, room.take<std::uint32_t>(n), found.endsOf(first), low);
-    if (sorted != words) std::memcpy(words, sorted, n * sizeof(*words));
-    return true;
+  std::size_t most = 0;
+  for (std::size_t c = 1; c < kClasses; ++c) {
+    if (found.count[c] > found.count[most]) most = c;
   }
-  // Each class's words in turns from the two halves, as they were scanned:
-  // those of the first half to the start of the class's room, those of the
-  // second after them.
-  std::uint32_t* const split = room.take<std::uint32_t>(n);
+  const std::size_t others = n - found.count[most];
+  const std::size_t aside = wordsMovedAside(found.endsOf(most));
+  std::uint32_t* const split = others == 0 ? nullptr : room.take<std::uint32_t>(others, aside);
+  std::uint32_t* const asideRoom = aside == 0 ? nullptr : room.take<std::uint32_t>(aside);
   std::size_t begins[kClasses];
-  std::uint32_t* nextA[kClasses];
-  std::uint32_t* nextB[kClasses];
-  for (std::size_t c = 0, at = 0; c < kClasses; at += found.count[c++]) {
+  std::uint32_t* splitBegins[kClasses];
+  std::uint32_t* next[kClasses];
+  for (std::size_t c = 0, at = 0, inSplit = 0; c < kClasses; at += found.count[c++]) {
     begins[c] = at;
-    nextA[c] = split + at;
-    nextB[c] = split + at + found.inFirstHalf[c];
+    splitBegins[c] = next[c] = split + inSplit;
+    if (c != most) inSplit += found.count[c];
   }
-  const std::size_t half = n / 2;
-  for (std::size_t i = 0; i < half; ++i) {
-    const std::uint32_t wa = words[i], wb = words[half + i];
-    *nextA[wa >> kClassLow]++ = wa;
-    *nextB[wb >> kClassLow]++ = wb;
+  if (others > 0) {
+    // A word of the largest class is written where one was already read.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t w = words[i];
+      const std::size_t c = w >> kClassLow;
+      if (c == most) {
+        words[kept++] = w;
+      } else {
+        *next[c]++ = w;
+      }
+    }
   }
-  if (n % 2 == 1) *nextB[words[n - 1] >> kClassLow]++ = words[n - 1];
+  mergeRunsInPlace(words, found.endsOf(most), low, asideRoom);
+  if (begins[most] != 0) {
+    std::memmove(words + begins[most], words, found.count[most] * sizeof(*words));
+  }
   for (std::size_t c = 0; c < kClasses; ++c) {
     const std::size_t m = found.count[c];
-    if (m == 0) continue;
+    if (c == most || m == 0) continue;
     std::uint32_t* const to = words + begins[c];
-    const std::uint32_t* sorted = mergeRuns(split + begins[c], to, found.endsOf(c), low);
+    const std::uint32_t* sorted = mergeRuns(splitBegins[c], to, found.endsOf(c), low);
     if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
   }
   return true;
