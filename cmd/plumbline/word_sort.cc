@@ -221,9 +221,11 @@ constexpr int kClassLow = 32 - kClassBits;
 constexpr std::size_t kClasses = std::size_t{1} << kClassBits;
 
 // The runs of each class of a set of words: how many words each class has,
-// and where each of its runs ends, counted within the class.
+// how many of them are in the first half of the set, and where each of its
+// runs ends, counted within the class.
 struct classRuns {
   std::size_t count[kClasses] = {};
+  std::size_t inFirstHalf[kClasses] = {};
   std::size_t runs[kClasses] = {};
   std::size_t ends[kClasses][kMaxRuns];
 
@@ -291,6 +293,7 @@ bool joinClassRuns(const classScan& a, const classScan& b, classRuns& found) {
       if (!end(a.count[c] + b.ends[c][r])) return false;
     }
     found.count[c] = a.count[c] + b.count[c];
+    found.inFirstHalf[c] = a.count[c];
     if (!end(found.count[c])) return false;
     found.runs[c] = runs;
   }
@@ -397,35 +400,58 @@ void mergeRunsInPlace(std::uint32_t* words, std::span<const std::size_t> ends, i
   }
 }
 
-// The stable sort of the `n` words at `words`, by their bits from bit `low`
-// up (`low` below kClassLow), where each class is in at most kMaxRuns
-// ascending runs. The words of the class with the most of them are gathered
-// at the front in place, and those of the others moved into room, in one
-// pass; the largest class's runs are merged in place and moved to its place, and each other class's
-// runs merged back into its place from the room. The room needed is thus the other classes' words
-// and what the in-place merge moves aside, not all the words: for most words in one class, a small
-// part of them. False, with nothing moved, where the words are not in such runs.
-bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& room) {
-  classRuns found;
-  if (!findClassRuns(words, n, low, found)) return false;
-  std::size_t most = 0;
-  for (std::size_t c = 1; c < kClasses; ++c) {
-    if (found.count[c] > found.count[most]) most = c;
+// Where classes are in few runs, the words of each class are merged into
+// the class's place; `found` holds their runs, and `begins` where each class
+// begins once sorted. These are the two ways to get there.
+
+// Each class's words are moved into room of their own, in one pass, and
+// their runs merged back into the class's place. The pass takes the two
+// halves of the words in turns, as they were scanned: those of the first
+// half to the start of the class's room, those of the second after them.
+void mergeClassesThroughRoom(std::uint32_t* words, std::size_t n, int low, const classRuns& found,
+                             const std::size_t* begins, sortRoom& room) {
+  std::uint32_t* const split = room.take<std::uint32_t>(n);
+  std::uint32_t* nextA[kClasses];
+  std::uint32_t* nextB[kClasses];
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    nextA[c] = split + begins[c];
+    nextB[c] = split + begins[c] + found.inFirstHalf[c];
   }
+  const std::size_t half = n / 2;
+  for (std::size_t i = 0; i < half; ++i) {
+    const std::uint32_t wa = words[i], wb = words[half + i];
+    *nextA[wa >> kClassLow]++ = wa;
+    *nextB[wb >> kClassLow]++ = wb;
+  }
+  if (n % 2 == 1) *nextB[words[n - 1] >> kClassLow]++ = words[n - 1];
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    const std::size_t m = found.count[c];
+    if (m == 0) continue;
+    std::uint32_t* const to = words + begins[c];
+    const std::uint32_t* sorted = mergeRuns(split + begins[c], to, found.endsOf(c), low);
+    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  }
+}
+
+// The words of class `most` are gathered at the front in place, and those of
+// the others moved into room, in one pass; class `most`'s runs are merged in
+// place and moved to its place, and each other class's runs merged back into
+// its place from the room. The room taken is the other classes' words and
+// what the merge in place moves aside, not all the words.
+void mergeMostlyOneClass(std::uint32_t* words, std::size_t n, int low, const classRuns& found,
+                         const std::size_t* begins, std::size_t most, sortRoom& room) {
   const std::size_t others = n - found.count[most];
   const std::size_t aside = wordsMovedAside(found.endsOf(most));
   std::uint32_t* const split = others == 0 ? nullptr : room.take<std::uint32_t>(others, aside);
   std::uint32_t* const asideRoom = aside == 0 ? nullptr : room.take<std::uint32_t>(aside);
-  std::size_t begins[kClasses];
   std::uint32_t* splitBegins[kClasses];
   std::uint32_t* next[kClasses];
-  for (std::size_t c = 0, at = 0, inSplit = 0; c < kClasses; at += found.count[c++]) {
-    begins[c] = at;
+  for (std::size_t c = 0, inSplit = 0; c < kClasses; ++c) {
     splitBegins[c] = next[c] = split + inSplit;
     if (c != most) inSplit += found.count[c];
   }
   if (others > 0) {
-    // A word of the largest class is written where one was already read.
+    // A word of class `most` is written where one was already read.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t w = words[i];
@@ -447,6 +473,31 @@ bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& roo
     std::uint32_t* const to = words + begins[c];
     const std::uint32_t* sorted = mergeRuns(splitBegins[c], to, found.endsOf(c), low);
     if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  }
+}
+
+// The stable sort of the `n` words at `words`, by their bits from bit `low`
+// up (`low` below kClassLow), where each class is in at most kMaxRuns
+// ascending runs; false, with nothing moved, where they are not. Where one
+// class holds three in four of the words or more, it is merged in place, and
+// only the other classes' words and what that merge moves aside take room:
+// less than the caller lends, for most sets of words. Otherwise all the words
+// are moved through room, in a pass that takes the halves in turns; in
+// place, a pass that moves the many words of several classes would make each
+// wait for the one before it of its class.
+bool sortInClassRuns(std::uint32_t* words, std::size_t n, int low, sortRoom& room) {
+  classRuns found;
+  if (!findClassRuns(words, n, low, found)) return false;
+  std::size_t begins[kClasses];
+  std::size_t most = 0;
+  for (std::size_t c = 0, at = 0; c < kClasses; at += found.count[c++]) {
+    begins[c] = at;
+    if (found.count[c] > found.count[most]) most = c;
+  }
+  if (found.count[most] >= n - n / 4) {
+    mergeMostlyOneClass(words, n, low, found, begins, most, room);
+  } else {
+    mergeClassesThroughRoom(words, n, low, found, begins, room);
   }
   return true;
 }

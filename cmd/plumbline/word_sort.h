@@ -14,11 +14,12 @@
 //
 // Which algorithm runs is the sort's own affair: a short set by insertion; a
 // set whose classes (the words of each value of the top three bits) are each
-// in a few ascending runs by splitting it by class and merging each class's
-// runs; any other by a least
-// significant digit first radix sort, a large set of 32-bit words first split
-// by its top bits into parts that each stay in the cache while they are
-// sorted. This unit knows nothing of what the words mean.
+// in a few ascending runs by merging each class's runs, those of a class that
+// holds most of the words in place, so that the room it takes is a small
+// part of the words; any other by a least significant digit first radix
+// sort, a large set of 32-bit words first split by its top bits into parts
+// that each stay in the cache while they are sorted. This unit knows nothing
+// of what the words mean.
 #ifndef PLUMBLINE_WORD_SORT_H_
 #define PLUMBLINE_WORD_SORT_H_
 
