@@ -1,8 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "wide_stores.h"
 #include "word_sort.h"
 
 namespace plumbline {
@@ -154,7 +154,10 @@ static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackB
 char* afterId(char* out, std::size_t idBytes, std::uint64_t reverse) {
   out += 2 + idBytes;
   const lineTail& tail = kLineTails[reverse];
-  std::memcpy(out, tail.bytes, sizeof(tail.bytes));
+  static_assert(sizeof(tail.bytes) == 3 * 32);
+  copy32(out, tail.bytes);
+  copy32(out + 32, tail.bytes + 32);
+  copy32(out + 64, tail.bytes + 64);
   return out + tail.size;
 }
 
@@ -168,6 +171,22 @@ char* writePackedLine(std::uint64_t bits, char* out) {
 // bits 62 to 32 of its entry's.
 char* writeNarrowLine(std::uint32_t word, char* out) {
   return afterId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
+}
+
+// The lines of the `n` narrow entries at `words`, from `out` on, which
+// begins with the first line's spaces; returns the end of the last. Kept in
+// two copies, one of them for processors that store 32 bytes at a time.
+[[gnu::always_inline]] inline char* writeNarrowLines(const std::uint32_t* words, std::size_t n,
+                                                     char* out) {
+  for (std::size_t k = 0; k < n; ++k) out = writeNarrowLine(words[k], out);
+  return out;
+}
+PLUMBLINE_WIDE_STORES char* writeNarrowLinesWide(const std::uint32_t* words, std::size_t n,
+                                                 char* out) {
+  return writeNarrowLines(words, n, out);
+}
+char* writeNarrowLinesAnywhere(const std::uint32_t* words, std::size_t n, char* out) {
+  return writeNarrowLines(words, n, out);
 }
 
 }  // namespace
@@ -187,8 +206,9 @@ char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) 
     const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
     const std::size_t stop = at + std::min(narrow_.size() - at, room);
     static_assert(kNarrowDigits <= 7 && kNarrowShift == 31);
-    for (; at < stop; ++at) out = writeNarrowLine(words[at], out);
-    i = at;
+    out = wideStoresAvailable() ? writeNarrowLinesWide(words + at, stop - at, out)
+                                : writeNarrowLinesAnywhere(words + at, stop - at, out);
+    i = stop;
     return out;
   }
   const driftEntry* entries = entries_.data();
