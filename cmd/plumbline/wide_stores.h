@@ -8,6 +8,9 @@
 // runs the marked one only where wideStoresAvailable() says the processor
 // runs it. The C library has already asked the processor what it has as the
 // program started: asking again costs nothing but a look at its answer.
+// Where the compiler is not GCC (the fuzzers' Clang, which reads that
+// answer's C header as no C++), the copy for any processor is the one that
+// runs.
 //
 // This unit knows nothing of what the bytes say.
 #ifndef PLUMBLINE_WIDE_STORES_H_
@@ -15,10 +18,12 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PLUMBLINE_WIDE_STORES_BY_CPU 1
 #include <sys/platform/x86.h>
 #define PLUMBLINE_WIDE_STORES __attribute__((target("avx2")))
 #else
+#define PLUMBLINE_WIDE_STORES_BY_CPU 0
 #define PLUMBLINE_WIDE_STORES
 #endif
 
@@ -26,7 +31,7 @@ namespace plumbline {
 
 // True where functions marked PLUMBLINE_WIDE_STORES may run.
 inline bool wideStoresAvailable() {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if PLUMBLINE_WIDE_STORES_BY_CPU
   return CPU_FEATURE_ACTIVE(AVX2);
 #else
   return false;
