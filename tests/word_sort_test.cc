@@ -69,18 +69,6 @@ std::vector<Word> randomWords(std::mt19937_64& random, std::size_t n, int low, W
   return words;
 }
 
-// `runs` ascending runs of `each` words, one after the other.
-std::vector<std::uint32_t> ascendingRuns(std::mt19937_64& random, int runs, std::size_t each,
-                                         int low) {
-  std::vector<std::uint32_t> words;
-  for (int r = 0; r < runs; ++r) {
-    std::vector<std::uint32_t> run = randomWords<std::uint32_t>(random, each, low, 0xFFFF);
-    run = stablySorted(run, low);
-    words.insert(words.end(), run.begin(), run.end());
-  }
-  return words;
-}
-
 // `n` words of the classes `top` (their top three bits), drawn in turns at
 // random, class top[k] in runs[k] ascending runs of the same length; keys
 // repeat within a run and from one run to the next, and bit 0 is random.
@@ -102,19 +90,27 @@ std::vector<std::uint32_t> classesInTurns(std::mt19937_64& random, std::size_t n
 }
 
 // Words of the class `top` (their top three bits) in ascending runs of the
-// given lengths, one after the other; keys are drawn from a few hundred
-// values, so that they repeat within a run and from one run to the next, and
-// bit 0 is random.
+// given lengths, one after the other, their keys from bit 1 up drawn from 0
+// to `keyMask` (a few hundred values make keys repeat within a run and from
+// one run to the next), and bit 0 random.
 std::vector<std::uint32_t> runsOfLengths(std::mt19937_64& random, std::uint32_t top,
-                                         const std::vector<std::size_t>& lengths) {
+                                         const std::vector<std::size_t>& lengths,
+                                         std::uint32_t keyMask = 0x1FF) {
   std::vector<std::uint32_t> words;
   for (const std::size_t length : lengths) {
-    std::vector<std::uint32_t> run = randomWords<std::uint32_t>(random, length, 1, 0x1FF);
+    std::vector<std::uint32_t> run = randomWords<std::uint32_t>(random, length, 1, keyMask);
     run = stablySorted(run, 1);
     for (std::uint32_t& w : run) w |= top << 29;
     words.insert(words.end(), run.begin(), run.end());
   }
   return words;
+}
+
+// `runs` ascending runs of `each` words, one after the other, of keys that
+// seldom repeat.
+std::vector<std::uint32_t> ascendingRuns(std::mt19937_64& random, std::size_t runs,
+                                         std::size_t each) {
+  return runsOfLengths(random, 0, std::vector<std::size_t>(runs, each), 0xFFFF);
 }
 
 // The words of `most`, with one of `few` after every `every` - 1 of them
@@ -168,10 +164,10 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"short, keys repeat", randomWords<std::uint32_t>(random, 30, 5, 0x3), 5},
       {"all keys equal, the bits below differ", randomWords<std::uint32_t>(random, 5000, 3, 0), 3},
       {"keys differ only in the highest bit", topBitOnly, 1},
-      {"one ascending run", ascendingRuns(random, 1, 3000, 1), 1},
-      {"two runs", ascendingRuns(random, 2, 2001, 1), 1},
-      {"eight runs, the most that are merged", ascendingRuns(random, 8, 701, 1), 1},
-      {"nine runs, radix sorted", ascendingRuns(random, 9, 701, 1), 1},
+      {"one ascending run", ascendingRuns(random, 1, 3000), 1},
+      {"two runs", ascendingRuns(random, 2, 2001), 1},
+      {"eight runs, the most that are merged", ascendingRuns(random, 8, 701), 1},
+      {"nine runs, radix sorted", ascendingRuns(random, 9, 701), 1},
       {"many runs, radix sorted, keys from bit 0",
        randomWords<std::uint32_t>(random, 5003, 0, 0xFFFFFFFF), 0},
       {"few keys, many repeats", randomWords<std::uint32_t>(random, 4099, 1, 0x7), 1},
@@ -180,7 +176,7 @@ TEST(StableSortFromBit, ThirtyTwoBitWordsOnEveryPath) {
       {"large, parts in eight and nine runs, their words in turns", partsInTurns, 1},
       {"large, keys of fewer bits than a split takes",
        randomWords<std::uint32_t>(random, 40003, 5, 0xFF), 5},
-      {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001, 1), 1},
+      {"large, in runs, merged unsplit", ascendingRuns(random, 3, 7001), 1},
       {"classes in turns, each in at most eight runs, merged class by class",
        classesInTurns(random, 30011, {0, 1, 2, 5, 7}, {1, 8, 3, 2, 8}), 1},
       {"one class of high top bits, in eight runs", classesInTurns(random, 9001, {6}, {8}), 1},

@@ -263,6 +263,19 @@ bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns
 // the class's place; `found` holds their runs, and `begins` where each class
 // begins once sorted. These are the two ways to get there.
 
+// The runs of each class but `skip`, whose words are at from[c] and not in
+// `words`, merged into the class's place in `words`.
+void mergeClassesBack(std::uint32_t* words, int low, const classRuns& found,
+                      const std::size_t* begins, std::uint32_t* const* from, std::size_t skip) {
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    const std::size_t m = found.count[c];
+    if (c == skip || m == 0) continue;
+    std::uint32_t* const to = words + begins[c];
+    const std::uint32_t* sorted = mergeRuns(from[c], to, found.endsOf(c), low);
+    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
+  }
+}
+
 // Each class's words are moved into room of their own, in one pass, and
 // their runs merged back into the class's place. The pass takes the two
 // halves of the words in turns, as they were scanned: those of the first
@@ -270,10 +283,11 @@ bool findClassRuns(const std::uint32_t* words, std::size_t n, int low, classRuns
 void mergeClassesThroughRoom(std::uint32_t* words, std::size_t n, int low, const classRuns& found,
                              const std::size_t* begins, sortRoom& room) {
   std::uint32_t* const split = room.take<std::uint32_t>(n);
+  std::uint32_t* splitBegins[kClasses];
   std::uint32_t* nextA[kClasses];
   std::uint32_t* nextB[kClasses];
   for (std::size_t c = 0; c < kClasses; ++c) {
-    nextA[c] = split + begins[c];
+    splitBegins[c] = nextA[c] = split + begins[c];
     nextB[c] = split + begins[c] + found.inFirstHalf[c];
   }
   const std::size_t half = n / 2;
@@ -283,13 +297,7 @@ void mergeClassesThroughRoom(std::uint32_t* words, std::size_t n, int low, const
     *nextB[wb >> kClassLow]++ = wb;
   }
   if (n % 2 == 1) *nextB[words[n - 1] >> kClassLow]++ = words[n - 1];
-  for (std::size_t c = 0; c < kClasses; ++c) {
-    const std::size_t m = found.count[c];
-    if (m == 0) continue;
-    std::uint32_t* const to = words + begins[c];
-    const std::uint32_t* sorted = mergeRuns(split + begins[c], to, found.endsOf(c), low);
-    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
-  }
+  mergeClassesBack(words, low, found, begins, splitBegins, kClasses);
 }
 
 // The words of class `most` are gathered at the front in place, and those of
@@ -326,13 +334,7 @@ void mergeMostlyOneClass(std::uint32_t* words, std::size_t n, int low, const cla
   if (begins[most] != 0) {
     std::memmove(words + begins[most], words, found.count[most] * sizeof(*words));
   }
-  for (std::size_t c = 0; c < kClasses; ++c) {
-    const std::size_t m = found.count[c];
-    if (c == most || m == 0) continue;
-    std::uint32_t* const to = words + begins[c];
-    const std::uint32_t* sorted = mergeRuns(splitBegins[c], to, found.endsOf(c), low);
-    if (sorted != to) std::memcpy(to, sorted, m * sizeof(*to));
-  }
+  mergeClassesBack(words, low, found, begins, splitBegins, most);
 }
 
 // The stable sort of the `n` words at `words`, by their bits from bit `low`
