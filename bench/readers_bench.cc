@@ -42,7 +42,7 @@ void setBytes(benchmark::State& state, const std::string& path) {
 
 void lineReader(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
-    plumbline::LineReader reader(path);
+    plumbline::lineReader reader(path);
     std::string_view line;
     std::size_t lines = 0;
     while (reader.next(line)) ++lines;
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  benchmark::RegisterBenchmark("LineReader/prose_64MiB", lineReader, prose);
-  benchmark::RegisterBenchmark("LineReader/table_200k_rows", lineReader, table);
+  benchmark::RegisterBenchmark("lineReader/prose_64MiB", lineReader, prose);
+  benchmark::RegisterBenchmark("lineReader/table_200k_rows", lineReader, table);
   benchmark::RegisterBenchmark("parseRoadmap/prose_64MiB", roadmap, prose);
   benchmark::RegisterBenchmark("parseRoadmap/dash_line_1MiB", roadmap, dashes);
   benchmark::RegisterBenchmark("parseRequirements/table_200k_rows", requirements, table);

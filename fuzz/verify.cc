@@ -42,7 +42,7 @@
 
 namespace {
 
-using plumbline::LineReader;
+using plumbline::lineReader;
 using plumbline::readBuffer;
 using plumbline::readBufferSpan;
 
@@ -114,7 +114,7 @@ class DocumentFile {
 // The line reader gives exactly the model's lines, and then the same error.
 void checkLineReader(const reference::documentLines& lines, const std::string& path,
                      readBufferSpan memory) {
-  LineReader reader(path, memory);
+  lineReader reader(path, memory);
   std::string_view line;
   std::size_t i = 0;
   while (reader.next(line)) {

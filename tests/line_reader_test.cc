@@ -18,7 +18,7 @@ struct Read {
 };
 
 // Every line `reader` gives, and its error.
-Read readLines(LineReader& reader) {
+Read readLines(lineReader& reader) {
   Read result;
   std::string_view line;
   while (reader.next(line)) result.lines.emplace_back(line);
@@ -27,7 +27,7 @@ Read readLines(LineReader& reader) {
 }
 
 Read readAll(const std::string& path) {
-  LineReader reader(path);
+  lineReader reader(path);
   return readLines(reader);
 }
 
@@ -36,7 +36,7 @@ Read readContent(std::string_view content) {
   return readAll(dir.write("doc.md", content));
 }
 
-TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
+TEST(lineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
   struct Case {
     std::string content;
     std::vector<std::string> lines;
@@ -64,7 +64,7 @@ TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
   }
 }
 
-TEST(LineReader, ReadsManyLinesAcrossBufferRefills) {
+TEST(lineReader, ReadsManyLinesAcrossBufferRefills) {
   std::string content;
   std::vector<std::string> want;
   for (int i = 0; i < 60000; ++i) {
@@ -80,7 +80,7 @@ TEST(LineReader, ReadsManyLinesAcrossBufferRefills) {
 // The second document is read through the same memory as the first, and
 // nothing of the first shows through: not its last line, which had no line
 // feed, and not the bytes past the end of the shorter second one.
-TEST(LineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
+TEST(lineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
   TempDir dir;
   std::string first;
   for (int i = 0; i < 40000; ++i) first += "line " + std::to_string(i) + " of the first\n";
@@ -89,7 +89,7 @@ TEST(LineReader, ABufferLentToOneReaderAfterAnotherGivesEachItsOwnLines) {
   const std::string secondPath = dir.write("second.md", "x\r\ny");
   const readBuffer memory;
   auto readWith = [&memory](const std::string& path) {
-    LineReader reader(path, memory.bytes());
+    lineReader reader(path, memory.bytes());
     return readLines(reader);
   };
   const Read want = readAll(firstPath);
@@ -104,8 +104,8 @@ std::string tooLong(int line) {
   return "line " + std::to_string(line) + " is too long (more than 1048575 bytes)";
 }
 
-TEST(LineReader, LimitsALineTo1048575BytesCountingItsCarriageReturn) {
-  const std::size_t max = LineReader::kMaxLineBytes;
+TEST(lineReader, LimitsALineTo1048575BytesCountingItsCarriageReturn) {
+  const std::size_t max = lineReader::kMaxLineBytes;
   ASSERT_EQ(max, 1048575u);
   struct Case {
     const char* what;
@@ -135,7 +135,7 @@ TEST(LineReader, LimitsALineTo1048575BytesCountingItsCarriageReturn) {
 }
 
 Read readWithPrefix(const std::string& path, std::string_view prefix) {
-  LineReader reader(path);
+  lineReader reader(path);
   Read result;
   std::string_view line;
   while (reader.nextWithPrefix(prefix, line)) result.lines.emplace_back(line);
@@ -147,9 +147,9 @@ Read readWithPrefix(const std::string& path, std::string_view prefix) {
 // refills of the buffer, counted here and not by the reader: lines handed out
 // one by one and lines passed over in bulk are counted apart, and each way
 // of reading mixes the two.
-TEST(LineReader, NumbersAnOverLongLineAfterManyShortOnes) {
+TEST(lineReader, NumbersAnOverLongLineAfterManyShortOnes) {
   TempDir dir;
-  const std::string longLine(LineReader::kMaxLineBytes + 1, '|');
+  const std::string longLine(lineReader::kMaxLineBytes + 1, '|');
   for (int lines : {1, 63, 64, 65, 1000, 40000, 70001}) {
     std::string content;
     for (int i = 0; i < lines; ++i) {
@@ -166,8 +166,8 @@ TEST(LineReader, NumbersAnOverLongLineAfterManyShortOnes) {
 // Reading with a prefix must give what reading every line and keeping those
 // with the prefix gives: the same lines, the same error and line number,
 // wherever the lines fall across the buffer's refills.
-TEST(LineReader, NextWithPrefixIsNextLessTheOtherLines) {
-  const std::size_t max = LineReader::kMaxLineBytes;
+TEST(lineReader, NextWithPrefixIsNextLessTheOtherLines) {
+  const std::size_t max = lineReader::kMaxLineBytes;
   const std::string pieces[] = {"## Milestone",
                                 "##",
                                 "#",
@@ -210,7 +210,7 @@ TEST(LineReader, NextWithPrefixIsNextLessTheOtherLines) {
   }
 }
 
-TEST(LineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {
+TEST(lineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {
   TempDir dir;
   EXPECT_EQ(readAll(dir.path() + "/no \"such\"").error,
             "open " + dir.path() + "/no \"such\": no such file or directory");
@@ -223,15 +223,15 @@ TEST(LineReader, ReportsOpenAndReadFailuresWithThePathUnquoted) {
 
 // A path is taken as its bytes, without the zero after them that opening a
 // file needs: the bytes that follow the view are never part of the name.
-TEST(LineReader, OpensAPathGivenAsBytesWithNoZeroAfterThem) {
+TEST(lineReader, OpensAPathGivenAsBytesWithNoZeroAfterThem) {
   TempDir dir;
   const std::string path = dir.write("doc.md", "a\nb");
   const std::string longer = path + "/more";
-  LineReader reader(std::string_view(longer).substr(0, path.size()));
+  lineReader reader(std::string_view(longer).substr(0, path.size()));
   EXPECT_EQ(readLines(reader).lines, (std::vector<std::string>{"a", "b"}));
   // A path that does not fit in the read buffer fails as the system fails
   // one that is too long for it.
-  for (const std::size_t size : {std::size_t{5000}, LineReader::kBufferSize}) {
+  for (const std::size_t size : {std::size_t{5000}, lineReader::kBufferSize}) {
     const std::string name(size, 'n');
     EXPECT_EQ(readAll(name).error, "open " + name + ": file name too long") << size;
   }

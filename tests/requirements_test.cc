@@ -126,7 +126,7 @@ TEST(RequirementRow, ALongRunOfSpacesInThePhaseIsMatchedInOnePass) {
   const std::string head = "| REQ-1 | A | ";
   const std::string tail = " | Pending |";
   const std::string phase =
-      "x" + std::string(LineReader::kMaxLineBytes - head.size() - tail.size() - 2, ' ') + "x";
+      "x" + std::string(lineReader::kMaxLineBytes - head.size() - tail.size() - 2, ' ') + "x";
   for (auto match : {matchRequirementRow, captureRequirementRow}) {
     auto row = match(head + phase + tail);
     ASSERT_TRUE(row.has_value());

@@ -200,7 +200,7 @@ TEST(ParseRoadmap, AnOverLongLineDropsWhatWasRead) {
 
 TEST(ParseRoadmap, ALongRunOfDashesIsMatchedInOnePass) {
   std::string line = "## Milestone v0.1: A ";
-  while (line.size() + 3 < LineReader::kMaxLineBytes) line += DASH;
+  while (line.size() + 3 < lineReader::kMaxLineBytes) line += DASH;
   EXPECT_EQ(matchMilestoneHeading(line), std::nullopt);
   EXPECT_EQ(matchMilestoneHeading(line + "COMPLETE"), std::optional<std::string_view>("v0.1"));
   EXPECT_EQ(captureMilestoneHeading(line + "COMPLETE"), std::optional<std::string_view>("v0.1"));

@@ -165,7 +165,7 @@ struct tableVerdict {
 // that drifts to `drift`. The loop over the rows is the hot path of every
 // run, so all it calls is compiled into it: reading the next row, judging
 // it, looking up its versions and adding its entry take no call of their own.
-[[gnu::flatten]] tableVerdict judgeTable(TableReader& table, const completedVersions& completed,
+[[gnu::flatten]] tableVerdict judgeTable(tableReader& table, const completedVersions& completed,
                                          driftReport& drift) {
   tableVerdict verdict;
   reqRowView row;
@@ -184,7 +184,7 @@ verifyResult verify(std::string_view roadmapPath, std::string_view requirementsP
                     readBufferSpan memory) {
   completedVersions completed;
   {
-    RoadmapReader roadmap(roadmapPath, memory);  // closed at the end of the block
+    roadmapReader roadmap(roadmapPath, memory);  // closed at the end of the block
     std::string_view version;
     while (roadmap.next(version)) completed.add(version);
     if (!roadmap.error().empty()) {
@@ -195,7 +195,7 @@ verifyResult verify(std::string_view roadmapPath, std::string_view requirementsP
   driftReport drift;
   tableVerdict table;
   {
-    TableReader reader(requirementsPath, memory);  // closed at the end of the block
+    tableReader reader(requirementsPath, memory);  // closed at the end of the block
     table = judgeTable(reader, completed, drift);
   }
   if (!table.error.empty()) {

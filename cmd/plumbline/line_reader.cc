@@ -30,14 +30,14 @@ std::string describeErrno(int err) {
   return reason;
 }
 
-LineReader::LineReader(std::string_view path) : path_(path) { open(own_.emplace().bytes()); }
+lineReader::lineReader(std::string_view path) : path_(path) { open(own_.emplace().bytes()); }
 
-LineReader::LineReader(std::string_view path, readBufferSpan lent) : path_(path) { open(lent); }
+lineReader::lineReader(std::string_view path, readBufferSpan lent) : path_(path) { open(lent); }
 
 // The path is opened by a copy in the buffer, which holds nothing yet, with
 // the zero that the system's call wants after it. A path too long for the
 // buffer is far too long for the system too, and fails as it would there.
-void LineReader::open(readBufferSpan memory) {
+void lineReader::open(readBufferSpan memory) {
   if (path_.size() >= memory.size()) {
     fail("open " + std::string(path_) + ": " + describeErrno(ENAMETOOLONG));
     return;
@@ -56,11 +56,11 @@ void LineReader::open(readBufferSpan memory) {
   buffer_ = memory.data();
 }
 
-LineReader::~LineReader() {
+lineReader::~lineReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool LineReader::fail(std::string message) {
+bool lineReader::fail(std::string message) {
   error_ = std::move(message);
   done_ = true;
   return false;
@@ -74,7 +74,7 @@ bool LineReader::fail(std::string message) {
 // starts on one, unless the line needs the room; then they go to the very
 // front, and a short read first reaches the next boundary. Returns false on a
 // read error; sets eof_ at the end of the input.
-bool LineReader::fill() {
+bool lineReader::fill() {
   if (end_ == kBufferSize) {
     countLines();
     const std::size_t unread = end_ - begin_;
@@ -100,7 +100,7 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::nextAfterReading(std::string_view& line) {
+bool lineReader::nextAfterReading(std::string_view& line) {
   if (done_) return false;
   std::size_t scanned = 0;  // the first `scanned` unread bytes hold no line feed
   for (;;) {
@@ -126,7 +126,7 @@ bool LineReader::nextAfterReading(std::string_view& line) {
   }
 }
 
-void LineReader::countLines() {
+void lineReader::countLines() {
   lineNumber_ += countByte(buffer_ + counted_, buffer_ + begin_, '\n');
   counted_ = begin_;
 }
@@ -136,7 +136,7 @@ void LineReader::countLines() {
 // stands; any other is read with next() and handed out if it has the prefix.
 // Once no line in the buffer can have it, the buffer is given up but for the
 // part of a line at its end, and more is read.
-bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line) {
+bool lineReader::nextWithPrefix(std::string_view prefix, std::string_view& line) {
   const char first = prefix.front();
   std::size_t from = begin_;    // no line that starts before this offset has the prefix
   std::size_t lfFree = begin_;  // no line feed stands between begin_ and this offset
@@ -173,7 +173,7 @@ bool LineReader::nextWithPrefix(std::string_view prefix, std::string_view& line)
   return false;
 }
 
-bool LineReader::tooLong() {
+bool lineReader::tooLong() {
   countLines();
   return fail("line " + std::to_string(lineNumber_ + 1) + " is too long (more than " +
               std::to_string(kMaxLineBytes) + " bytes)");

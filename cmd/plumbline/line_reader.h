@@ -36,7 +36,7 @@ namespace plumbline {
 // lower case ("no such file or directory"), or "errno N" where it has none.
 std::string describeErrno(int err);
 
-class LineReader {
+class lineReader {
  public:
   static constexpr std::size_t kBufferSize = kReadBufferBytes;
   static constexpr std::size_t kMaxLineBytes = kBufferSize - 1;
@@ -47,11 +47,11 @@ class LineReader {
   // buffer, so they need no terminating zero.
   // The lines are read through a read buffer of the reader's own, or through
   // `lent`, which serves no one else while this reader lives.
-  explicit LineReader(std::string_view path);
-  LineReader(std::string_view path, readBufferSpan lent);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  explicit lineReader(std::string_view path);
+  lineReader(std::string_view path, readBufferSpan lent);
+  ~lineReader();
+  lineReader(const lineReader&) = delete;
+  lineReader& operator=(const lineReader&) = delete;
 
   // Sets `line` to the next line and returns true; the view stays valid until
   // the next call. Returns false at the end of the input, or on an error,
@@ -97,7 +97,7 @@ class LineReader {
 // costs less than counting their line feeds again when the buffer is
 // refilled; lines passed over in bulk are counted then (countLines). Always
 // inlined: in the loop over a table's lines, a call would cost every line.
-[[gnu::always_inline]] inline void LineReader::takeLine(std::size_t stop, bool ended,
+[[gnu::always_inline]] inline void lineReader::takeLine(std::size_t stop, bool ended,
                                                         std::string_view& line) {
   std::size_t length = stop - begin_;
   if (length > 0 && buffer_[stop - 1] == '\r') --length;
@@ -112,7 +112,7 @@ class LineReader {
 
 // A line whose line feed is in the buffer is handed out here; the rest of the
 // work, reading more and the end of the input, is out of line.
-inline bool LineReader::next(std::string_view& line) {
+inline bool lineReader::next(std::string_view& line) {
   if (!done_) {
     const char* const end = buffer_ + end_;
     const char* const lf = findFirstByte(buffer_ + begin_, end, '\n');

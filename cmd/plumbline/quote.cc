@@ -6,13 +6,13 @@
 namespace plumbline {
 namespace {
 
-struct Range {
+struct printableRange {
   char32_t lo;
   char32_t hi;
 };
 
 // Printable code points as sorted, disjoint closed ranges.
-constexpr Range kPrintable[] = {
+constexpr printableRange kPrintable[] = {
 #include "printable_table.inc"
 };
 
@@ -71,7 +71,7 @@ size_t decodeRune(std::string_view s, char32_t& cp) {
 bool isPrintable(char32_t cp) {
   if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
   const auto* it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), cp,
-                                    [](char32_t c, const Range& r) { return c < r.lo; });
+                                    [](char32_t c, const printableRange& r) { return c < r.lo; });
   return it != std::begin(kPrintable) && cp <= std::prev(it)->hi;
 }
 

@@ -28,7 +28,7 @@ requirementsResult parseRequirements(const std::string& path) {
 }
 
 requirementsResult parseRequirements(const std::string& path, readBufferSpan lent) {
-  TableReader table(path, lent);
+  tableReader table(path, lent);
   requirementsResult result;
   reqRowView row;
   while (table.next(row)) result.rows.push_back(row.toRow());

@@ -31,10 +31,10 @@ std::optional<reqRow> matchRequirementRow(std::string_view line);
 // The requirement rows of a table, one at a time, as the lines are read: a
 // row is handed out as soon as its line is, and nothing of it is kept once
 // the next is asked for.
-class TableReader {
+class tableReader {
  public:
-  // Opens the table at `path`, reading through `lent` (see LineReader).
-  TableReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
+  // Opens the table at `path`, reading through `lent` (see lineReader).
+  tableReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
 
   // Sets `row` to the next requirement row and returns true; its views stay
   // valid until the next call. Returns false at the end of the table, or on a
@@ -45,7 +45,7 @@ class TableReader {
   const std::string& error() const { return lines_.error(); }
 
  private:
-  LineReader lines_;
+  lineReader lines_;
 };
 
 struct requirementsResult {
@@ -53,14 +53,14 @@ struct requirementsResult {
   std::string error;         // empty on success
 };
 
-// Reads the whole table at `path` with a TableReader. A document without rows
+// Reads the whole table at `path` with a tableReader. A document without rows
 // is no error. On a failed open or read, or an over-long line, returns no rows
 // and the line reading's error unchanged.
 requirementsResult parseRequirements(const std::string& path);
-// The same, reading through `lent` (see LineReader).
+// The same, reading through `lent` (see lineReader).
 requirementsResult parseRequirements(const std::string& path, readBufferSpan lent);
 
-inline bool TableReader::next(reqRowView& row) {
+inline bool tableReader::next(reqRowView& row) {
   std::string_view line;
   while (lines_.next(line)) {
     if (rowScan::scanRow(line, rowScan::lineFeeds::impossible, row)) return true;

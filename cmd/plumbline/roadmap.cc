@@ -119,7 +119,7 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line) {
   return line.substr(version, at - version);
 }
 
-bool RoadmapReader::next(std::string_view& version) {
+bool roadmapReader::next(std::string_view& version) {
   std::string_view line;
   while (lines_.nextWithPrefix("##", line)) {
     if (const auto found = matchMilestoneHeading(line)) {
@@ -136,7 +136,7 @@ roadmapResult parseRoadmap(std::string_view path) {
 }
 
 roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent) {
-  RoadmapReader reader(path, lent);
+  roadmapReader reader(path, lent);
   roadmapResult result;
   std::string_view version;
   while (reader.next(version)) result.milestones.emplace(version);

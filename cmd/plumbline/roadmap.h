@@ -28,10 +28,10 @@ std::optional<std::string_view> matchMilestoneHeading(std::string_view line);
 
 // The versions of the roadmap's completed milestone headings, one at a time,
 // as the lines are read.
-class RoadmapReader {
+class roadmapReader {
  public:
-  // Opens the roadmap at `path`, reading through `lent` (see LineReader).
-  RoadmapReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
+  // Opens the roadmap at `path`, reading through `lent` (see lineReader).
+  roadmapReader(std::string_view path, readBufferSpan lent) : lines_(path, lent) {}
 
   // Sets `version` to the version of the next completed milestone heading and
   // returns true; the view stays valid until the next call. A version that
@@ -44,7 +44,7 @@ class RoadmapReader {
   const std::string& error() const { return lines_.error(); }
 
  private:
-  LineReader lines_;
+  lineReader lines_;
 };
 
 struct roadmapResult {
@@ -52,11 +52,11 @@ struct roadmapResult {
   std::string error;  // empty on success
 };
 
-// Reads the roadmap at `path` to its end with a RoadmapReader. On a failed
+// Reads the roadmap at `path` to its end with a roadmapReader. On a failed
 // open or read, or an over-long line, returns no set and the line reading's
 // error unchanged.
 roadmapResult parseRoadmap(std::string_view path);
-// The same, reading through `lent` (see LineReader).
+// The same, reading through `lent` (see lineReader).
 roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent);
 
 }  // namespace plumbline

@@ -31,7 +31,7 @@
 // In the header, so that a loop that reads and judges many rows makes no
 // call for one. The tests hold it to RE2 matching the pattern, on every case,
 // on a large set of generated lines, and on tables of them read through
-// TableReader.
+// tableReader.
 #ifndef PLUMBLINE_ROW_SCAN_H_
 #define PLUMBLINE_ROW_SCAN_H_
 
