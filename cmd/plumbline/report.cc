@@ -117,11 +117,6 @@ constexpr char kForwardTail[] = ": status=Pending, expected=Complete (direction=
 constexpr char kReverseTail[] =
     ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
 
-// What follows the identifier in a drift line.
-std::string_view driftLineTail(driftDirection dir) {
-  return dir == driftDirection::forward ? kForwardTail : kReverseTail;
-}
-
 // The tail of each direction and its line feed, indexed by the direction bit,
 // padded to one size: a line's tail is copied whole, without a branch on its
 // direction, which sorted lines take in no order a processor could guess.
@@ -225,8 +220,7 @@ char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) 
 std::string driftLine(const driftReport& report, std::size_t i) {
   driftReport::idScratch scratch;
   std::string line = "  ";
-  line += report.id(i, scratch);
-  line += driftLineTail(report.direction(i));
+  appendDriftLine(line, report.id(i, scratch), report.direction(i));
   return line;
 }
 

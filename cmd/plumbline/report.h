@@ -118,6 +118,20 @@ class driftReport {
   std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
 };
 
+// A drift line without its indent and line feed, appended to `out` (a
+// std::string or a bufferedOutput): "ID: status=Pending, expected=Complete
+// (direction=forward)" or "ID: status=Complete, expected=Pending (milestone
+// not COMPLETE in ROADMAP) (direction=reverse)". The one place its text is
+// written; the report indents it by two spaces.
+template <class Output>
+void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
+  out.append(id);
+  out.append(dir == driftDirection::forward
+                 ? std::string_view(": status=Pending, expected=Complete (direction=forward)")
+                 : std::string_view(": status=Complete, expected=Pending (milestone not "
+                                    "COMPLETE in ROADMAP) (direction=reverse)"));
+}
+
 // Drift line i as one text, without a line feed: "  ID: status=Pending,
 // expected=Complete (direction=forward)" or "  ID: status=Complete,
 // expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
