@@ -30,7 +30,9 @@ repository and commits through it; it exits with 77 (skipped) without git.
 test (commit_under_test.sh) and a fresh shell (sh, with a HOME of its own and
 no plumbline on PATH), it runs the quick start's lines as they stand, each of
 which must succeed, and then, in the same shell, the commands of the first
-session as they stand; what they write must be the session's lines. The
+session as they stand; what they write must be the session's lines. Last,
+where man is installed, `man plumbline` in that shell must show the manual
+of the clone's build (where it is not, it says so and goes without). The
 build runs PLUMBLINE_TEST_JOBS jobs (JOBS, 2 by default). It exits with 77
 (skipped) without git.
 """
@@ -355,10 +357,14 @@ def check_quick_start(source_dir):
         git(tmp, "clone", "-q", "--no-checkout", source_dir, clone)
         git(clone, "checkout", "-q", "-B", "under-test", commit)
         marker = "--- the quick start is done ---"
+        man_marker = "--- the session is done ---"
         # Each quick start line must succeed (set -e); the session's commands
         # may fail, as the ones that show status 1 or 2 do.
         script = "set -e\n" + "".join(line + "\n" for line in start) + \
-            f"set +e\necho '{marker}'\n" + "".join(c + "\n" for c in commands)
+            f"set +e\necho '{marker}'\n" + "".join(c + "\n" for c in commands) + \
+            f"echo '{man_marker}'\n" + \
+            "if command -v man >/dev/null; then man -w plumbline; MANPAGER=cat man plumbline\n" + \
+            "else echo 'no man'; fi\n"
         env = {"PATH": path_of_links(os.path.join(tmp, "path")), "HOME": home,
                "LANG": "C.UTF-8", "TERM": "dumb",
                "JOBS": os.environ.get("PLUMBLINE_TEST_JOBS", "2")}
@@ -368,10 +374,21 @@ def check_quick_start(source_dir):
         _, found, after = out.partition(marker + "\n")
         if not found:
             raise Failure(f"the quick start's lines failed (status {r.returncode}):\n{out[-3000:]}")
+        after, _, man = after.partition(man_marker + "\n")
         if after != shown:
             raise Failure(f"README.md:{where}: after the quick start, the first session "
                           f"printed\n{after}but the README shows\n{shown}")
-    print("the quick start's lines, and after them the first session, run as the README shows")
+        if man == "no man\n":
+            print("man is not installed: man plumbline was not tried")
+        else:
+            page = os.path.join(clone, "build", "man", "man1", "plumbline.1")
+            found, _, shown_page = man.partition("\n")
+            if found != page or "plumbline - check a requirements table against its roadmap" \
+                    not in shown_page:
+                raise Failure(f"after the quick start, man plumbline finds {found}, not {page}, "
+                              f"or does not show its NAME:\n{man[:2000]}")
+    print("the quick start's lines, and after them the first session, run as the README shows; "
+          "man plumbline shows the manual built")
 
 
 def main():
