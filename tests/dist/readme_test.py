@@ -239,12 +239,12 @@ def check_hook(source_dir, command):
 
         failures = []
 
-        def commit(case, made, lines=(), absent=()):
-            """Commits what is staged; the commit must be made or refused as
-            told, what the hook writes hold each of lines and none of absent,
-            and the hook must leave no file behind."""
+        def commit(case, made, lines=(), absent=(), options=()):
+            """Commits what is staged (with git commit's options); the commit
+            must be made or refused as told, what the hook writes hold each of
+            lines and none of absent, and the hook must leave no file behind."""
             before = git(repo, "rev-parse", "-q", "--verify", "HEAD", check=False).stdout
-            r = git(repo, "commit", "-q", "--allow-empty-message", "-m", case, check=False)
+            r = git(repo, "commit", "-q", *options, "-m", case, check=False)
             after = git(repo, "rev-parse", "-q", "--verify", "HEAD", check=False).stdout
             out = (r.stdout + r.stderr).split("\n")
             problems = []
@@ -288,6 +288,9 @@ def check_hook(source_dir, command):
             git(repo, "add", ".brindle")
             write(drifting)
             commit("consistent change staged, drifting working tree", True, [ok])
+            # git commit -a stages the drift into an index of its own, which
+            # the hook must read.
+            commit("git commit -a of the drift", False, [drift, refused], options=["-a"])
             git(repo, "checkout", "-q", "--", ".brindle")
 
             # Interrupted: the hook is killed while plumbline runs.
