@@ -298,6 +298,9 @@ def check_hook(source_dir, command):
             git(repo, "add", ".brindle")
             os.environ["PATH"] = killer + os.pathsep + path
             commit("the hook killed", False)
+            # No plumbline to run.
+            os.environ["PATH"] = path_of_links(os.path.join(tmp, "no-plumbline"))
+            commit("no plumbline on PATH", False, ["plumbline hook: no plumbline on PATH"])
             os.environ["PATH"] = bindir + os.pathsep + path
             git(repo, "reset", "-q", "--hard")
 
