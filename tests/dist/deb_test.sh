@@ -46,6 +46,9 @@ for name in README.md documents.md; do
   gzip -dc "$doc/$name.gz" | cmp -s - "$build/doc/shipped/$name" ||
     fail "/usr/share/doc/plumbline/$name.gz is not the build tree's doc/shipped/$name"
 done
+# The man page sends its reader there.
+grep -qx '\.I /usr/share/doc/plumbline/' "$build/doc/plumbline.1" ||
+  fail "the man page does not name /usr/share/doc/plumbline/"
 
 # The binary carries plumbline's code and the C++ and C libraries' only: no
 # regular expression engine (RE2, and the abseil it is built on, serve only

@@ -66,6 +66,8 @@ for doc in README.md documents.md; do
 done
 python3 "$(dirname "$0")/doc_links_test.py" "$top" "$top/share/doc/plumbline/README.md" \
   "$top/share/doc/plumbline/documents.md" || fail "the shipped documents' links lead nowhere"
+grep -qx '\.I share/doc/plumbline/' "$build/doc/plumbline.1" ||
+  fail "the man page does not name share/doc/plumbline/"
 cmp -s "$top/copyright" "$build/doc/copyright" || fail "copyright differs from the build tree's"
 
 # The three outcomes, each from its example project.
