@@ -24,8 +24,9 @@ A checked block of README.md is a fenced code block right after a marker line
                    of a clone.
 
 `examples` checks every file and session block, and that the sessions show
-all three exit statuses 0, 1 and 2. `hook` installs the hook in a scratch
-repository and commits through it; it exits with 77 (skipped) without git.
+all three exit statuses 0, 1 and 2. `hook` checks that the hook is
+tools/git-pre-commit, installs it in a scratch repository and commits
+through it, case by case; it exits with 77 (skipped) without git.
 `quick-start` does what a newcomer does: in a fresh clone of the commit under
 test (commit_under_test.sh) and a fresh shell (sh, with a HOME of its own and
 no plumbline on PATH), it runs the quick start's lines as they stand, each of
