@@ -10,12 +10,13 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 
 # Which components each package holds: both the command and its man page; the
-# .deb the Debian documentation and lintian override, the tarball the
-# licence, the copyright file and the README at its top.
+# .deb the Debian documentation (the shipped documents compressed among it)
+# and lintian override, the tarball the shipped documents and the licence
+# and the copyright file at its top.
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_ALL runtime debian)
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
-  set(CPACK_COMPONENTS_ALL runtime archive)
+  set(CPACK_COMPONENTS_ALL runtime documentation archive)
   # Unpacked, the tarball makes one directory named like itself.
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()

@@ -1,7 +1,8 @@
-# Installing and packaging: `cmake --install` puts the command in bin/ and its
-# man page in share/man/man1/ under the prefix; `cpack -G DEB` in the build
-# tree makes a Debian package of them with the files Debian asks for, and
-# `cpack -G TGZ` a release tarball with the licence and the README.
+# Installing and packaging: `cmake --install` puts the command in bin/, its
+# man page in share/man/man1/ and the README and the documents' rules in
+# share/doc/plumbline/ under the prefix; `cpack -G DEB` in the build tree
+# makes a Debian package of them with the files Debian asks for, and `cpack
+# -G TGZ` a release tarball with the licence.
 include(GNUInstallDirs)
 
 # --- Who makes it. One address of the project, for the package's Maintainer
@@ -63,6 +64,10 @@ set(CPACK_PLUMBLINE_SOURCE_DATE_EPOCH ${PLUMBLINE_SOURCE_DATE_EPOCH})
 # --- The man page, with the project's version filled in, compressed as Debian
 # wants it (gzip -9n: no name, no time stamp, so the same bytes every build).
 configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline.1.in ${PROJECT_BINARY_DIR}/doc/plumbline.1 @ONLY)
+# The page once more where `man plumbline` finds it with the build tree on
+# PATH (man-db looks in man/ beside each directory of PATH) or its man/ on
+# MANPATH, as the README's quick start puts it.
+configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline.1.in ${PROJECT_BINARY_DIR}/man/man1/plumbline.1 @ONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/doc/plumbline.1 > ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
@@ -81,28 +86,52 @@ add_custom_command(
 # GCC's runtime; the command links nothing else).
 configure_file(${PROJECT_SOURCE_DIR}/doc/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
 
+# --- The README and the documents' rules (doc/documents.md), side by side in
+# the documentation directory, their links to each other leading there and
+# their links to the rest of the source tree, which is not shipped, given way
+# to their text (cmake/shipped-docs.sed); plain, and compressed for the .deb,
+# as Debian asks of a file there larger than 4 KiB.
+set(shipped_docs "")
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/doc/shipped)
+foreach(doc README.md doc/documents.md)
+  get_filename_component(name ${doc} NAME)
+  set(shipped ${PROJECT_BINARY_DIR}/doc/shipped/${name})
+  add_custom_command(
+    OUTPUT ${shipped} ${shipped}.gz
+    COMMAND sed -E -f ${PROJECT_SOURCE_DIR}/cmake/shipped-docs.sed ${PROJECT_SOURCE_DIR}/${doc} > ${shipped}
+    COMMAND gzip -9n -c ${shipped} > ${shipped}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${PROJECT_SOURCE_DIR}/cmake/shipped-docs.sed
+    COMMENT "Making the shipped ${name}")
+  list(APPEND shipped_docs ${shipped})
+endforeach()
+
 add_custom_target(plumbline_docs ALL DEPENDS
   ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
   ${PROJECT_BINARY_DIR}/doc/changelog.gz
-  ${PROJECT_BINARY_DIR}/doc/copyright)
+  ${PROJECT_BINARY_DIR}/doc/copyright
+  ${shipped_docs})
 
-# --- What is installed. Three components: `runtime` is what `cmake --install`
-# installs and both packages hold; `debian` and `archive` are only installed
-# into the package they belong to (cmake/CPackProjectConfig.cmake picks them).
+# --- What is installed. Four components: `runtime` is what both packages
+# hold; `documentation`, the shipped documents plain, is what `cmake
+# --install` installs besides and what the tarball holds; `debian` and
+# `archive` are only installed into the package they belong to
+# (cmake/CPackProjectConfig.cmake picks them).
 install(TARGETS plumbline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${shipped_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
 # The Debian package's documentation, and the one lintian tag it overrides.
+list(TRANSFORM shipped_docs APPEND .gz OUTPUT_VARIABLE shipped_docs_gz)
 install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  ${shipped_docs_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME plumbline
   COMPONENT debian EXCLUDE_FROM_ALL)
 
-# The tarball's: the licence, the copyright file and the README at its top.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_BINARY_DIR}/doc/copyright
+# The tarball's: the licence and the copyright file at its top.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/doc/copyright
   DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
 # --- The package, common to both generators. The version is the project's.

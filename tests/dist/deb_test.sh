@@ -1,8 +1,10 @@
 #!/bin/sh
 # deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR VERSION [EMULATOR]: `cpack -G
 # DEB` in the build tree makes one .deb of the project's version that holds
-# exactly the binary, the man page, the copyright file, the changelog and the
-# lintian override; whose changelog's latest entry is that version; whose
+# exactly the binary, the man page, the copyright file, the changelog, the
+# README and the documents' rules as the build tree ships them, compressed
+# with gzip -9n, and the lintian override; whose changelog's latest entry is
+# that version; whose
 # copyright file names the licences of the libraries linked into the binary;
 # whose binary runs; whose Architecture and file name are those of the
 # binary's machine, in dpkg's names (amd64, arm64, i386, armhf, s390x,
@@ -13,15 +15,17 @@
 set -eu
 cpack=$1 build=$2 binary=$3 source=$4 version=$5 emulator=${6:-}
 . "$(dirname "$0")/package_lib.sh"
-need dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm
+need dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm od
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 make_deb "$cpack" "$build" "$out"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
 [ "$files" = "./usr/bin/plumbline
+./usr/share/doc/plumbline/README.md.gz
 ./usr/share/doc/plumbline/changelog.gz
 ./usr/share/doc/plumbline/copyright
+./usr/share/doc/plumbline/documents.md.gz
 ./usr/share/lintian/overrides/plumbline
 ./usr/share/man/man1/plumbline.1.gz" ] || fail "the package holds: $files"
 
@@ -32,6 +36,19 @@ doc=$out/root/usr/share/doc/plumbline
 gzip -dc "$doc/changelog.gz" >"$out/changelog"
 logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the project is $version"
+# gzip -9n: no file name (no FNAME flag in byte 3), no time stamp (bytes 4
+# to 7), the best compression (2 in byte 8).
+for name in README.md documents.md; do
+  # shellcheck disable=SC2046 # od's numbers, a word each
+  set -- $(od -An -tu1 -N9 "$doc/$name.gz")
+  [ "$1 $2 $(($4 & 8)) $5$6$7$8 $9" = "31 139 0 0000 2" ] ||
+    fail "$name.gz is not compressed with gzip -9n"
+  gzip -dc "$doc/$name.gz" | cmp -s - "$build/doc/shipped/$name" ||
+    fail "/usr/share/doc/plumbline/$name.gz is not the build tree's doc/shipped/$name"
+done
+# The man page sends its reader there.
+grep -qx '\.I /usr/share/doc/plumbline/' "$build/doc/plumbline.1" ||
+  fail "the man page does not name /usr/share/doc/plumbline/"
 
 # The binary carries plumbline's code and the C++ and C libraries' only: no
 # regular expression engine (RE2, and the abseil it is built on, serve only

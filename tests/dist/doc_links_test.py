@@ -4,8 +4,11 @@
 repository: to a file or directory that exists and, after a #, to a heading
 of that file as GitHub names its anchors. Links to other sites
 (https:, mailto:, ...) are left alone; links inside code are not links.
+Given DOCUMENTs, it checks those instead, within ROOT: the documents of an
+unpacked package within its top directory.
 
-Usage: links_test.py SOURCE_DIR
+Usage: doc_links_test.py SOURCE_DIR
+       doc_links_test.py ROOT DOCUMENT...
 """
 
 import glob
@@ -67,9 +70,12 @@ def links(path):
 
 def main():
     source_dir = os.path.abspath(sys.argv[1])
-    documents = [os.path.join(source_dir, name) for name in
-                 ("README.md", "CONTRIBUTING.md", "ARCHITECTURE.md")]
-    documents += sorted(glob.glob(os.path.join(source_dir, "doc", "*.md")))
+    if len(sys.argv) > 2:
+        documents = [os.path.abspath(d) for d in sys.argv[2:]]
+    else:
+        documents = [os.path.join(source_dir, name) for name in
+                     ("README.md", "CONTRIBUTING.md", "ARCHITECTURE.md")]
+        documents += sorted(glob.glob(os.path.join(source_dir, "doc", "*.md")))
     failures, checked = [], 0
     for document in documents:
         if not os.path.isfile(document):

@@ -24,13 +24,16 @@ A checked block of README.md is a fenced code block right after a marker line
                    of a clone.
 
 `examples` checks every file and session block, and that the sessions show
-all three exit statuses 0, 1 and 2. `hook` installs the hook in a scratch
-repository and commits through it; it exits with 77 (skipped) without git.
+all three exit statuses 0, 1 and 2. `hook` checks that the hook is
+tools/git-pre-commit, installs it in a scratch repository and commits
+through it, case by case; it exits with 77 (skipped) without git.
 `quick-start` does what a newcomer does: in a fresh clone of the commit under
 test (commit_under_test.sh) and a fresh shell (sh, with a HOME of its own and
 no plumbline on PATH), it runs the quick start's lines as they stand, each of
 which must succeed, and then, in the same shell, the commands of the first
-session as they stand; what they write must be the session's lines. The
+session as they stand; what they write must be the session's lines. Last,
+where man is installed, `man plumbline` in that shell must show the manual
+of the clone's build (where it is not, it says so and goes without). The
 build runs PLUMBLINE_TEST_JOBS jobs (JOBS, 2 by default). It exits with 77
 (skipped) without git.
 """
@@ -51,6 +54,11 @@ FENCE = re.compile(r"^(```+|~~~+)")
 
 class Failure(Exception):
     pass
+
+
+def raise_failures(failures):
+    if failures:
+        raise Failure("\n".join(failures))
 
 
 def checked_blocks(readme_path):
@@ -160,6 +168,8 @@ def git(repo, *args, check=True):
 
 
 def check_hook(source_dir, command):
+    """Commits through the README's hook in a scratch repository, case by
+    case; each case names what the index and the working tree hold."""
     if shutil.which("git") is None:
         print("SKIP: git is not installed")
         sys.exit(77)
@@ -167,10 +177,25 @@ def check_hook(source_dir, command):
              if kind == "pre-commit hook"]
     if len(hooks) != 1:
         raise Failure(f"README.md has {len(hooks)} checked pre-commit hooks, not one")
+    hook_text = "".join(line + "\n" for line in hooks[0])
+    with open(os.path.join(source_dir, "tools", "git-pre-commit"), encoding="utf-8") as f:
+        if f.read() != hook_text:
+            raise Failure("the README's pre-commit hook differs from tools/git-pre-commit")
     examples = os.path.join(source_dir, "examples")
+
+    def example(name, doc):
+        with open(os.path.join(examples, name, ".brindle", doc), encoding="utf-8") as f:
+            return f.read()
+
+    consistent = {d: example("consistent", d) for d in ("ROADMAP.md", "REQUIREMENTS.md")}
+    drifting = {d: example("drifting", d) for d in ("ROADMAP.md", "REQUIREMENTS.md")}
     with tempfile.TemporaryDirectory() as tmp:
         bindir, repo = os.path.join(tmp, "bin"), os.path.join(tmp, "repo")
+        # The hook's own temporary files go here, to be found if left behind;
+        # its name holds a space.
+        hook_tmp = os.path.join(tmp, "hook tmp")
         os.mkdir(bindir)
+        os.mkdir(hook_tmp)
         plumbline = os.path.join(bindir, "plumbline")
         if len(command) == 1:
             os.symlink(command[0], plumbline)
@@ -180,35 +205,140 @@ def check_hook(source_dir, command):
             with open(plumbline, "w", encoding="utf-8") as f:
                 f.write(f'#!/bin/sh\nexec {shlex.join(command)} "$@"\n')
             os.chmod(plumbline, 0o755)
-        os.environ["PATH"] = bindir + os.pathsep + os.environ["PATH"]
+        # A plumbline that kills the hook that runs it, as an interrupt would.
+        killer = os.path.join(tmp, "killer")
+        os.mkdir(killer)
+        with open(os.path.join(killer, "plumbline"), "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\n"
+                    "p=$PPID\n"
+                    "while [ \"$p\" -gt 1 ]; do\n"
+                    "  case $(tr '\\0' ' ' </proc/$p/cmdline) in\n"
+                    "    *hooks/pre-commit*) kill -TERM \"$p\"; exit 1 ;;\n"
+                    "  esac\n"
+                    "  p=$(sed 's/.*) . //' /proc/$p/stat | cut -d ' ' -f 1)\n"
+                    "done\n"
+                    "exit 3\n")
+        os.chmod(os.path.join(killer, "plumbline"), 0o755)
+        path = os.environ["PATH"]
+        os.environ["PATH"] = bindir + os.pathsep + path
         os.environ["HOME"] = tmp
         os.environ["GIT_CONFIG_NOSYSTEM"] = "1"
+        os.environ["TMPDIR"] = hook_tmp
         git(tmp, "init", "-q", repo)
         hook = os.path.join(repo, ".git", "hooks", "pre-commit")
-        with open(hook, "w", encoding="utf-8") as f:
-            f.write("".join(line + "\n" for line in hooks[0]))
-        os.chmod(hook, 0o755)
-        shutil.copytree(os.path.join(examples, "consistent", ".brindle"),
-                        os.path.join(repo, ".brindle"))
 
-        git(repo, "add", ".brindle")
-        git(repo, "commit", "-q", "-m", "consistent plans")
+        def install(text):
+            with open(hook, "w", encoding="utf-8") as f:
+                f.write(text)
+            os.chmod(hook, 0o755)
 
-        shutil.copy(os.path.join(examples, "drifting", ".brindle", "REQUIREMENTS.md"),
-                    os.path.join(repo, ".brindle", "REQUIREMENTS.md"))
-        git(repo, "add", ".brindle")
-        r = git(repo, "commit", "-q", "-m", "drifting plans", check=False)
-        if r.returncode == 0 or "requirements drift detected (2):" not in r.stderr:
-            raise Failure(f"the hook let drifting plans be committed: {r.stderr}")
+        def write(docs, where=".brindle"):
+            os.makedirs(os.path.join(repo, where), exist_ok=True)
+            for doc, text in docs.items():
+                with open(os.path.join(repo, where, doc), "w", encoding="utf-8") as f:
+                    f.write(text)
 
-        git(repo, "reset", "-q")
-        with open(os.path.join(repo, "notes.txt"), "w", encoding="utf-8") as f:
-            f.write("not a planning document\n")
-        git(repo, "add", "notes.txt")
-        git(repo, "commit", "-q", "-m", "a change outside .brindle/")
-        if git(repo, "rev-list", "--count", "HEAD").stdout.strip() != "2":
-            raise Failure("the commits through the hook are not the two expected")
-    print("the README's pre-commit hook refuses drifting plans and lets the rest through")
+        failures = []
+
+        def commit(case, made, lines=(), absent=(), options=()):
+            """Commits what is staged (with git commit's options); the commit
+            must be made or refused as told, what the hook writes hold each of
+            lines and none of absent, and the hook must leave no file behind."""
+            before = git(repo, "rev-parse", "-q", "--verify", "HEAD", check=False).stdout
+            r = git(repo, "commit", "-q", *options, "-m", case, check=False)
+            after = git(repo, "rev-parse", "-q", "--verify", "HEAD", check=False).stdout
+            out = (r.stdout + r.stderr).split("\n")
+            problems = []
+            if (r.returncode == 0 and after != before) != made:
+                problems.append("was made" if r.returncode == 0 else "was refused")
+            problems += [f"no line {line!r}" for line in lines if line not in out]
+            problems += [f"a line {line!r}" for line in absent if line in out]
+            left = os.listdir(hook_tmp)
+            if left:
+                problems.append(f"left behind in TMPDIR: {left}")
+                for name in left:
+                    shutil.rmtree(os.path.join(hook_tmp, name), ignore_errors=True)
+            if problems:
+                failures.append(f"{case}: {'; '.join(problems)}, in:\n" + "\n".join(out))
+
+        ok = "✓ 4 requirements consistent with roadmap"
+        drift = "requirements drift detected (2):"
+        refused = ("plumbline hook: commit refused; plumbline checked the documents as staged "
+                   "(git diff --cached)")
+        try:
+            install(hook_text)
+
+            write(consistent)
+            git(repo, "add", ".brindle")
+            commit("consistent plans", True, [ok])
+
+            with open(os.path.join(repo, "notes.txt"), "w", encoding="utf-8") as f:
+                f.write("not a planning document\n")
+            git(repo, "add", "notes.txt")
+            commit("a change beside the plans", True, absent=[ok])
+
+            # Staged drift, the working tree consistent again.
+            write(drifting)
+            git(repo, "add", ".brindle")
+            write(consistent)
+            commit("staged drift, consistent working tree", False, [drift, refused])
+
+            # A consistent change staged, the working tree drifting.
+            git(repo, "reset", "-q")
+            write({"ROADMAP.md": consistent["ROADMAP.md"] + "\n## Notes\n"})
+            git(repo, "add", ".brindle")
+            write(drifting)
+            commit("consistent change staged, drifting working tree", True, [ok])
+            # git commit -a stages the drift into an index of its own, which
+            # the hook must read.
+            commit("git commit -a of the drift", False, [drift, refused], options=["-a"])
+            git(repo, "checkout", "-q", "--", ".brindle")
+
+            # Interrupted: the hook is killed while plumbline runs.
+            write({"ROADMAP.md": consistent["ROADMAP.md"] + "\n## More notes\n"})
+            git(repo, "add", ".brindle")
+            os.environ["PATH"] = killer + os.pathsep + path
+            commit("the hook killed", False)
+            # No plumbline to run.
+            os.environ["PATH"] = path_of_links(os.path.join(tmp, "no-plumbline"))
+            commit("no plumbline on PATH", False, ["plumbline hook: no plumbline on PATH"])
+            os.environ["PATH"] = bindir + os.pathsep + path
+            git(repo, "reset", "-q", "--hard")
+
+            # Only one of the two: plumbline cannot open the other.
+            git(repo, "rm", "-q", ".brindle/REQUIREMENTS.md")
+            commit("the table removed", False, [
+                'plumbline: parse requirements ".brindle/REQUIREMENTS.md": '
+                "open .brindle/REQUIREMENTS.md: no such file or directory", refused])
+
+            # Both removed.
+            git(repo, "rm", "-q", ".brindle/ROADMAP.md")
+            commit("the plans removed", True, [
+                "plumbline hook: the commit holds neither .brindle/ROADMAP.md nor "
+                ".brindle/REQUIREMENTS.md: nothing to check"])
+
+            # Documents elsewhere, in a directory whose name holds a space; the
+            # hook told so in its two lines at the top.
+            lines = hook_text.split("\n")
+            for name, doc in (("roadmap", "ROADMAP.md"), ("requirements", "REQUIREMENTS.md")):
+                at = [i for i, line in enumerate(lines) if line.startswith(name + "=")]
+                if len(at) != 1:
+                    raise Failure(f"the README's hook sets {name} on {len(at)} lines, not one")
+                lines[at[0]] = f"{name}='our plans/{doc}'"
+            install("\n".join(lines))
+            write(consistent, "our plans")
+            git(repo, "add", "our plans")
+            commit("plans with a space in their path", True, [ok])
+            write(drifting, "our plans")
+            git(repo, "add", "our plans")
+            write(consistent, "our plans")
+            commit("staged drift with a space in its path", False, [drift, refused])
+        except Failure as e:
+            # A step the cases need failed: what failed before it tells why.
+            failures.append(str(e))
+        raise_failures(failures)
+    print("the README's pre-commit hook checks the plans as staged, refuses drift and "
+          "lets the rest through")
 
 
 def check_quick_start(source_dir):
@@ -234,10 +364,14 @@ def check_quick_start(source_dir):
         git(tmp, "clone", "-q", "--no-checkout", source_dir, clone)
         git(clone, "checkout", "-q", "-B", "under-test", commit)
         marker = "--- the quick start is done ---"
+        man_marker = "--- the session is done ---"
         # Each quick start line must succeed (set -e); the session's commands
         # may fail, as the ones that show status 1 or 2 do.
         script = "set -e\n" + "".join(line + "\n" for line in start) + \
-            f"set +e\necho '{marker}'\n" + "".join(c + "\n" for c in commands)
+            f"set +e\necho '{marker}'\n" + "".join(c + "\n" for c in commands) + \
+            f"echo '{man_marker}'\n" + \
+            "if command -v man >/dev/null; then man -w plumbline; MANPAGER=cat man plumbline\n" + \
+            "else echo 'no man'; fi\n"
         env = {"PATH": path_of_links(os.path.join(tmp, "path")), "HOME": home,
                "LANG": "C.UTF-8", "TERM": "dumb",
                "JOBS": os.environ.get("PLUMBLINE_TEST_JOBS", "2")}
@@ -247,10 +381,21 @@ def check_quick_start(source_dir):
         _, found, after = out.partition(marker + "\n")
         if not found:
             raise Failure(f"the quick start's lines failed (status {r.returncode}):\n{out[-3000:]}")
+        after, _, man = after.partition(man_marker + "\n")
         if after != shown:
             raise Failure(f"README.md:{where}: after the quick start, the first session "
                           f"printed\n{after}but the README shows\n{shown}")
-    print("the quick start's lines, and after them the first session, run as the README shows")
+        if man == "no man\n":
+            print("man is not installed: man plumbline was not tried")
+        else:
+            page = os.path.join(clone, "build", "man", "man1", "plumbline.1")
+            found, _, shown_page = man.partition("\n")
+            if found != page or "plumbline - check a requirements table against its roadmap" \
+                    not in shown_page:
+                raise Failure(f"after the quick start, man plumbline finds {found}, not {page}, "
+                              f"or does not show its NAME:\n{man[:2000]}")
+    print("the quick start's lines, and after them the first session, run as the README shows; "
+          "man plumbline shows the manual built")
 
 
 def main():

@@ -4,14 +4,17 @@
 # SHA256SUMS beside it that checks it. Unpacked, it is one directory named
 # like the tarball, holding exactly a stripped bin/plumbline (statically
 # linked when LINKAGE is "static"), the build tree's man page compressed with
-# gzip -9n, LICENSE, the copyright file and README.md; and the binary run
-# from it on the examples gives their three outcomes. EMULATOR, in a build for
-# another architecture, runs the binary: its words separated by spaces. Exits
-# with 77 (skipped) where readelf or sha256sum is missing.
+# gzip -9n, the README and the documents' rules as the build tree ships them
+# in share/doc/plumbline/, every link of theirs leading to a file or heading
+# inside the unpacked tarball, and LICENSE and the copyright file at its top;
+# and the binary run from it on the examples gives their three outcomes.
+# EMULATOR, in a build for another architecture, runs the binary: its words
+# separated by spaces. Exits with 77 (skipped) where readelf, sha256sum or
+# python3 is missing.
 set -eu
 cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 . "$(dirname "$0")/package_lib.sh"
-need readelf sha256sum od
+need readelf sha256sum od python3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 out=$tmp/packages
@@ -28,9 +31,10 @@ $name.tar.gz" ] || fail "cpack made: $made"
 
 listing=$(tar -tzf "$out/$name.tar.gz" | grep -v '/$' | sort)
 [ "$listing" = "$name/LICENSE
-$name/README.md
 $name/bin/plumbline
 $name/copyright
+$name/share/doc/plumbline/README.md
+$name/share/doc/plumbline/documents.md
 $name/share/man/man1/plumbline.1.gz" ] || fail "the tarball holds: $listing"
 tar -xzf "$out/$name.tar.gz" -C "$tmp"
 top=$tmp/$name
@@ -56,7 +60,14 @@ grep -q "^\.TH PLUMBLINE 1 [^ ]* \"plumbline $version\"" "$build/doc/plumbline.1
   fail "the man page does not give version $version"
 
 cmp -s "$top/LICENSE" "$source/LICENSE" || fail "LICENSE differs from the source tree's"
-cmp -s "$top/README.md" "$source/README.md" || fail "README.md differs from the source tree's"
+for doc in README.md documents.md; do
+  cmp -s "$top/share/doc/plumbline/$doc" "$build/doc/shipped/$doc" ||
+    fail "share/doc/plumbline/$doc differs from the build tree's doc/shipped/$doc"
+done
+python3 "$(dirname "$0")/doc_links_test.py" "$top" "$top/share/doc/plumbline/README.md" \
+  "$top/share/doc/plumbline/documents.md" || fail "the shipped documents' links lead nowhere"
+grep -qx '\.I share/doc/plumbline/' "$build/doc/plumbline.1" ||
+  fail "the man page does not name share/doc/plumbline/"
 cmp -s "$top/copyright" "$build/doc/copyright" || fail "copyright differs from the build tree's"
 
 # The three outcomes, each from its example project.
