@@ -1,13 +1,13 @@
 /* startup_floor ROADMAP REQUIREMENTS
  *
- * The system calls of the command's typical run and nothing else, in a
- * static C program: the read buffer mapped as the command maps it (1 MiB
- * and a page on either side), each document opened, read through it to its
- * end and closed, and a report of the typical run's length written to
- * standard error, with exit status 1. No start-up of a C++ runtime, no heap,
- * no matching. tools/bench times it beside the empty program and the
- * command: the command's start-up can come no closer to the empty program
- * than this does.
+ * The system calls of the command's typical run and nothing else, in a C
+ * program compiled and linked as the command is (static-pie, hardened): the
+ * read buffer mapped as the command maps it (1 MiB and a page on either
+ * side), each document opened, read through it to its end and closed, and a
+ * report of the typical run's length written to standard error, with exit
+ * status 1. No start-up of a C++ runtime, no heap, no matching. tools/bench
+ * times it beside the empty program and the command: the command's start-up
+ * can come no closer to the empty program than this does.
  */
 #include <fcntl.h>
 #include <sys/mman.h>
