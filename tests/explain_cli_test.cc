@@ -193,6 +193,23 @@ TEST_F(ExplainCliTest, ErrorsAreThoseOfPlumblineUnderItsOwnName) {
             "1048575 bytes)\n");
 }
 
+// A line as long as a line may be is explained whole: its nearest form is
+// as long again, and written whole.
+TEST_F(ExplainCliTest, ALineOfTheLongestLengthIsExplained) {
+  const std::string head = "| REQ-1 | ", tail = " | v0.1 | Done |";
+  const std::string row = head + std::string(1048575 - head.size() - tail.size(), 'x') + tail;
+  write("r.md", kRoadmap);
+  write("t.md", row + "\n");
+  const Outcome o = explain({"r.md", "t.md"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "");
+  const std::string fixed = row.substr(0, row.size() - 6) + "Complete |";
+  EXPECT_EQ(o.out,
+            "t.md:1: not counted: Done is no status: use Complete\n"
+            "t.md:1: nearest form that counts: " +
+                fixed + "\nt.md: no REQ rows found\n");
+}
+
 TEST_F(ExplainCliTest, FurtherArgumentsAreIgnored) {
   write("r.md", kRoadmap);
   write("t.md", "| REQ-1 | A | v0.1 | Complete |\n");

@@ -161,6 +161,11 @@ TEST_F(ExplainRow, APhaseThatNamesNoMilestoneButHoldsAVersionIsExplained) {
        "| REQ-1 | A | Phase 2 (v0.2), v0.3 | Pending |"},
       {"| REQ-1 | A | v1.0 | Complete |", "the phase names v1.0: only v0.N versions are recognised",
        ""},
+      // Each reason once, and a few at most.
+      {"| REQ-1 | A | 0.1 0.2 0.1 V0.3 0.4 0.5 0.6 | Pending |",
+       "v0.1 is written 0.1 in the phase; v0.2 is written 0.2 in the phase; v0.3 is written V0.3 "
+       "in the phase; v0.4 is written 0.4 in the phase; more versions in the phase like these",
+       "| REQ-1 | A | v0.1 v0.2 v0.1 v0.3 v0.4 v0.5 v0.6 | Pending |"},
       // Nothing to say: a milestone is named, or nothing like a version.
       {"| REQ-1 | A | v0.3.1 | Complete |", "", ""},
       {"| REQ-1 | A | v0.2, V0.3 | Complete |", "", ""},

@@ -45,15 +45,18 @@ looseVersion looseVersionAt(std::string_view text, std::size_t at) {
   return version;
 }
 
-std::vector<looseVersion> looseVersionsIn(std::string_view text) {
-  std::vector<looseVersion> found;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+looseVersion nextLooseVersion(std::string_view text, std::size_t& from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
     const looseVersion version = looseVersionAt(text, at);
     if (!version.found()) continue;
-    if (version.v != 0 || version.major == "0") found.push_back(version);
+    if (version.v != 0 || version.major == "0") {
+      from = version.end;
+      return version;
+    }
     at = version.end - 1;
   }
-  return found;
+  from = text.size();
+  return {};
 }
 
 }  // namespace plumbline::explain

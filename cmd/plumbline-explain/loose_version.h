@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plumbline::explain {
 
@@ -33,10 +32,11 @@ struct looseVersion {
 // stop, and not directly followed by one (nor by a full stop and a digit).
 looseVersion looseVersionAt(std::string_view text, std::size_t at);
 
-// The loose versions of `text`, from the left, that a phase may have meant as
-// milestones: any with a v or V, and those without one whose major number is
-// 0 (0.3: a bare 1.5 is more likely a quantity).
-std::vector<looseVersion> looseVersionsIn(std::string_view text);
+// The next loose version of `text` at or after `from`, from the left, that a
+// phase may have meant as a milestone: any with a v or V, and those without
+// one whose major number is 0 (0.3: a bare 1.5 is more likely a quantity);
+// `from` is moved past it. None, with `from` at the end, when there is none.
+looseVersion nextLooseVersion(std::string_view text, std::size_t& from);
 
 }  // namespace plumbline::explain
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -181,37 +182,53 @@ std::optional<statusFix> readStatus(std::string_view cell, bool allowStruck = tr
 
 // --- The phase's versions.
 
+// A phase may hold any number of versions written otherwise; each reason is
+// given once, and after this many the rest are summed up in one more.
+constexpr std::size_t kMostPhaseReasons = 4;
+
 struct phaseFix {
   std::string text;  // the phase with its versions written as v0.N
   std::vector<std::string> reasons;
+  bool more = false;          // reasons left out
   bool repaired = false;      // some version was rewritten
   bool unrecognised = false;  // some version cannot be one
+
+  void addReason(std::string reason) {
+    if (std::find(reasons.begin(), reasons.end(), reason) != reasons.end()) return;
+    if (reasons.size() < kMostPhaseReasons) {
+      reasons.push_back(std::move(reason));
+    } else {
+      more = true;
+    }
+  }
 };
 
 // Nothing when the phase names a milestone or holds nothing like a version.
 std::optional<phaseFix> fixPhase(std::string_view phase) {
   if (namesMilestone(phase)) return std::nullopt;
-  const std::vector<looseVersion> versions = looseVersionsIn(phase);
-  if (versions.empty()) return std::nullopt;
+  std::size_t from = 0;
+  looseVersion version = nextLooseVersion(phase, from);
+  if (!version.found()) return std::nullopt;
   phaseFix fix;
   std::size_t copied = 0;
-  for (const looseVersion& version : versions) {
+  for (; version.found(); version = nextLooseVersion(phase, from)) {
     const std::string_view written = phase.substr(version.begin, version.end - version.begin);
     fix.text.append(phase.substr(copied, version.begin - copied));
     copied = version.end;
     if (version.major == "0") {
       const std::string small = version.withSmallV(phase);
-      fix.reasons.push_back(small + " is written " + std::string(written) + " in the phase");
+      fix.addReason(small + " is written " + std::string(written) + " in the phase");
       fix.text.append(small);
       fix.repaired = true;
     } else {
-      fix.reasons.push_back("the phase names " + std::string(written) +
-                            ": only v0.N versions are recognised");
+      fix.addReason("the phase names " + std::string(written) +
+                    ": only v0.N versions are recognised");
       fix.text.append(written);
       fix.unrecognised = true;
     }
   }
   fix.text.append(phase.substr(copied));
+  if (fix.more) fix.reasons.emplace_back("more versions in the phase like these");
   return fix;
 }
 
@@ -219,9 +236,9 @@ bool scans(std::string_view line, reqRowView& row) {
   return rowScan::scanRow(line, rowScan::lineFeeds::impossible, row);
 }
 
-std::string joinRow(const std::vector<std::string>& cells) {
+std::string joinRow(const std::vector<std::string_view>& cells) {
   std::string line = "|";
-  for (const std::string& cell : cells) line.append(cell).append("|");
+  for (const std::string_view cell : cells) line.append(cell).append("|");
   return line;
 }
 
@@ -234,8 +251,14 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
   if (start.byteOrderMark) said.addReason("the line begins with a byte order mark");
   if (start.indent > 0) said.addReason("the row is indented");
 
-  // The cells between the bars, and what follows the last bar.
-  std::vector<std::string> cells;
+  // The cells between the bars, and what follows the last bar: views of the
+  // line, or of the texts that the repairs made, kept in `made`.
+  std::vector<std::string_view> cells;
+  std::deque<std::string> made;
+  auto own = [&made](std::string text) -> std::string_view {
+    made.push_back(std::move(text));
+    return made.back();
+  };
   std::string_view body = start.body.substr(1);
   for (std::size_t bar; (bar = body.find('|')) != std::string_view::npos;) {
     cells.emplace_back(body.substr(0, bar));
@@ -250,12 +273,12 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
                                                      : "text after the closing bar");
     std::string last(body);
     if (!isPatternSpace(last.back())) last.push_back(' ');
-    cells.push_back(std::move(last));
+    cells.push_back(own(std::move(last)));
   }
 
   // A bar between backticks splits its cell, and no moving of cells mends
   // that: the bar must go.
-  for (const std::string& cell : cells) {
+  for (const std::string_view cell : cells) {
     if (std::count(cell.begin(), cell.end(), '`') % 2 != 0) {
       said.addReason("a bar between backticks splits a cell");
       return said;
@@ -272,11 +295,11 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
   if (fresh) {
     const std::string written(id.id);  // a view into the cell about to change
     said.addReason(written + " is not REQ- and digits");
-    cells[0] = withCore(cells[0], kPlaceholderId);
-    cells.insert(cells.begin() + 1, padded(written));
+    cells[0] = own(withCore(cells[0], kPlaceholderId));
+    cells.insert(cells.begin() + 1, own(padded(written)));
     firstMiddle = 2;
   } else {
-    cells[0] = withCore(cells[0], std::string(id.id));
+    cells[0] = own(withCore(cells[0], id.id));
   }
 
   // The status: the last cell that holds one.
@@ -297,13 +320,13 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
       cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(status + 1), cells.end());
     } else {
       said.addReason("the status is not in the last cell");
-      std::string moved = std::move(cells[status]);
+      const std::string_view moved = cells[status];
       cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(status));
-      cells.push_back(std::move(moved));
+      cells.push_back(moved);
     }
   }
   for (const std::string& reason : fix->reasons) said.addReason(reason);
-  cells.back() = withCore(cells.back(), fix->core);
+  cells.back() = own(withCore(cells.back(), fix->core));
 
   // The phase: the cell before the status, or else the last before it that
   // names a milestone.
@@ -312,9 +335,9 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
     for (std::size_t i = cells.size() - 1; i-- > firstMiddle;) {
       if (i != phase && namesMilestone(cells[i])) {
         said.addReason("the phase is not in the cell before the status");
-        std::string moved = std::move(cells[i]);
+        const std::string_view moved = cells[i];
         cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(i));
-        cells.insert(cells.end() - 1, std::move(moved));
+        cells.insert(cells.end() - 1, moved);
         break;
       }
     }
@@ -324,20 +347,20 @@ std::optional<explanation> explainRow(std::string_view line, freshIds& ids) {
     cells.insert(cells.begin() + 1, " ");
   } else if (cells.size() == 2) {
     said.addReason("two cells: a row has at least four");
-    cells.insert(cells.begin() + 1, {" ", " "});
+    cells.insert(cells.begin() + 1, 2, std::string_view(" "));
   }
   // A version that cannot be one stays as it is: the row still counts, and
   // its reason says why the phase names nothing.
   if (const auto versions = fixPhase(trimmed(cells[cells.size() - 2]))) {
     for (const std::string& reason : versions->reasons) said.addReason(reason);
-    cells[cells.size() - 2] = withCore(cells[cells.size() - 2], versions->text);
+    cells[cells.size() - 2] = own(withCore(cells[cells.size() - 2], versions->text));
   }
 
   std::string candidate = joinRow(cells);
   reqRowView row;
   if (scans(candidate, row)) {
     if (fresh) {
-      cells[0] = withCore(cells[0], ids.next());
+      cells[0] = own(withCore(cells[0], ids.next()));
       candidate = joinRow(cells);
     }
     if (scans(candidate, row)) said.nearest = std::move(candidate);
