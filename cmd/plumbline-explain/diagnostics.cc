@@ -34,15 +34,30 @@ char* put(char* at, std::string_view text) {
 }
 
 // Appends `n` in decimal to a line made in place.
+// Two digits at a time, from the last: a line number of a large table has
+// seven or so.
 char* putDecimal(char* at, std::size_t n) {
-  char digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::size_t count = 1;
+  for (std::size_t rest = n; rest >= 10; rest /= 10) ++count;
+  char* end = at + count;
+  char* digit = end;
+  while (n >= 100) {
+    const std::size_t pair = 2 * (n % 100);
+    n /= 100;
+    *--digit = kPairs[pair + 1];
+    *--digit = kPairs[pair];
+  }
+  if (n >= 10) {
+    *--digit = kPairs[2 * n + 1];
+    *--digit = kPairs[2 * n];
+  } else {
+    *--digit = static_cast<char>('0' + n);
+  }
+  return end;
 }
 
 // A line that holds nothing but the appended texts, for writing in place.
