@@ -1,6 +1,8 @@
 // Runs the built plumbline-explain in a scratch directory and checks its exit
 // status and the exact bytes it writes; and that plumbline counts what it
 // suggests.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -208,6 +210,23 @@ TEST_F(ExplainCliTest, ALineOfTheLongestLengthIsExplained) {
             "t.md:1: not counted: Done is no status: use Complete\n"
             "t.md:1: nearest form that counts: " +
                 fixed + "\nt.md: no REQ rows found\n");
+}
+
+// Standard output a pipe whose reader has gone: the first write ends the
+// program by SIGPIPE, as it does plumbline, whatever it inherited.
+TEST_F(ExplainCliTest, AClosedStandardOutputEndsItBySigpipe) {
+  write("r.md", kRoadmap);
+  write("t.md", "| REQ-1 | A | v0.1 | Done |\n");
+  for (const Sigpipe inherited : {Sigpipe::kDefault, Sigpipe::kIgnored, Sigpipe::kBlocked}) {
+    Invocation r;
+    r.args = {"r.md", "t.md"};
+    r.binary = PLUMBLINE_EXPLAIN_BINARY;
+    r.closedOutPipe = true;
+    r.sigpipe = inherited;
+    const Outcome o = runWith(r);
+    EXPECT_EQ(o.signal, SIGPIPE);
+    EXPECT_EQ(o.err, "");
+  }
 }
 
 TEST_F(ExplainCliTest, FurtherArgumentsAreIgnored) {
