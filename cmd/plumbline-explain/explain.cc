@@ -51,12 +51,18 @@ std::string readThrough(std::string_view path, readBufferSpan memory) {
   return lines.error();
 }
 
+bool mayStartHeading(char c) { return c == '#' || c == ' ' || c == '\t' || c == '\xef'; }
+
 std::string explainRoadmap(std::string_view path, readBufferSpan memory, diagnosticWriter& says) {
   lineReader lines(path, memory);
   fenceTracker fences;
   std::string_view line;
   for (std::size_t number = 1; lines.next(line); ++number) {
     const bool inBlock = fences.inside(line);
+    // Only a line that starts with a number sign, white space or a byte
+    // order mark may be a heading or look meant as one; most prose starts
+    // otherwise.
+    if (line.empty() || !mayStartHeading(line[0])) continue;
     if (matchMilestoneHeading(line)) {
       if (inBlock) says.countedInCodeBlock(number, line);
     } else if (!inBlock) {
