@@ -19,7 +19,7 @@ set(PLUMBLINE_CONTACT "plumbline developers <plumbline@example.com>")
 # their own. What cpack leaves to the builder is the umask, which shapes the
 # modes of the directories and of the .deb's ar members it makes:
 # tools/release (`make release`) sets it.
-foreach(target plumbline plumbline_core)
+foreach(target plumbline plumbline_core plumbline-explain plumbline_explain_core)
   target_compile_options(${target} PRIVATE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endforeach()
@@ -73,6 +73,17 @@ add_custom_command(
   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/doc/plumbline.1 > ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
   DEPENDS ${PROJECT_BINARY_DIR}/doc/plumbline.1
   COMMENT "Compressing the man page")
+# plumbline-explain's, alike.
+configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline-explain.1.in
+  ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/doc/plumbline-explain.1.in
+  ${PROJECT_BINARY_DIR}/man/man1/plumbline-explain.1 @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1.gz
+  COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1 >
+    ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1
+  COMMENT "Compressing plumbline-explain's man page")
 
 # --- The changelog of the Debian package, compressed the same way.
 add_custom_command(
@@ -107,6 +118,7 @@ endforeach()
 
 add_custom_target(plumbline_docs ALL DEPENDS
   ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1.gz
   ${PROJECT_BINARY_DIR}/doc/changelog.gz
   ${PROJECT_BINARY_DIR}/doc/copyright
   ${shipped_docs})
@@ -116,8 +128,10 @@ add_custom_target(plumbline_docs ALL DEPENDS
 # --install` installs besides and what the tarball holds; `debian` and
 # `archive` are only installed into the package they belong to
 # (cmake/CPackProjectConfig.cmake picks them).
-install(TARGETS plumbline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS plumbline plumbline-explain RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT runtime)
 install(FILES ${PROJECT_BINARY_DIR}/doc/plumbline.1.gz
+  ${PROJECT_BINARY_DIR}/doc/plumbline-explain.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${shipped_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 

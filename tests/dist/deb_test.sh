@@ -1,10 +1,10 @@
 #!/bin/sh
 # deb_test.sh CPACK BUILD_DIR BINARY SOURCE_DIR VERSION [EMULATOR]: `cpack -G
 # DEB` in the build tree makes one .deb of the project's version that holds
-# exactly the binary, the man page, the copyright file, the changelog, the
-# README and the documents' rules as the build tree ships them, compressed
-# with gzip -9n, and the lintian override; whose changelog's latest entry is
-# that version; whose
+# exactly the two binaries (plumbline and plumbline-explain), their man pages,
+# the copyright file, the changelog, the README and the documents' rules as
+# the build tree ships them, compressed with gzip -9n, and the lintian
+# override; whose changelog's latest entry is that version; whose
 # copyright file names the licences of the libraries linked into the binary;
 # whose binary runs; whose Architecture and file name are those of the
 # binary's machine, in dpkg's names (amd64, arm64, i386, armhf, s390x,
@@ -22,11 +22,13 @@ make_deb "$cpack" "$build" "$out"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')
 [ "$files" = "./usr/bin/plumbline
+./usr/bin/plumbline-explain
 ./usr/share/doc/plumbline/README.md.gz
 ./usr/share/doc/plumbline/changelog.gz
 ./usr/share/doc/plumbline/copyright
 ./usr/share/doc/plumbline/documents.md.gz
 ./usr/share/lintian/overrides/plumbline
+./usr/share/man/man1/plumbline-explain.1.gz
 ./usr/share/man/man1/plumbline.1.gz" ] || fail "the package holds: $files"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
@@ -63,6 +65,12 @@ got=$(cd "$source/examples/consistent" && $emulator "$out/root/usr/bin/plumbline
   fail "the packaged binary gave status $? on examples/consistent"
 [ "$got" = "✓ 4 requirements consistent with roadmap" ] ||
   fail "the packaged binary printed: $got"
+status=0
+got=$(cd "$source/examples/drifting" && $emulator "$out/root/usr/bin/plumbline-explain") || status=$?
+if [ "$status" -ne 1 ] || [ "$(printf '%s\n' "$got" | sed -n 1p)" != \
+  ".brindle/REQUIREMENTS.md:6: REQ-2: status=Pending, expected=Complete (direction=forward)" ]; then
+  fail "the packaged plumbline-explain gave status $status on examples/drifting: $got"
+fi
 
 # The architecture is the one the packaged binary is built for, in dpkg's
 # name, in the control file and in the file name alike: told by the ELF

@@ -29,7 +29,14 @@ through the hook that pre-commit installed:
    consistent pair there is committed while the project has no .brindle/ at
    all;
 8. and a drifting pair there is refused, while a consistent .brindle/
-   committed beside it would let the commit through.
+   committed beside it would let the commit through;
+9. in a fourth project, whose configuration names the hook
+   plumbline-explain-build, a table with a row that does not count is
+   refused with its reason, run by the plumbline-explain of the same build,
+   built along with plumbline in step 3;
+10. and with the row mended, the commit is made;
+11. in a fifth, naming the hook plumbline-explain, the plumbline-explain on
+   PATH runs: a stand-in that reports a line refuses the commit.
 
 Exits with 77 (skipped) where pre-commit or git is missing.
 """
@@ -75,6 +82,11 @@ def main():
         with open(os.path.join(stand_in, "plumbline"), "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\necho 'the plumbline on PATH'\n")
         os.chmod(os.path.join(stand_in, "plumbline"), 0o755)
+        # A plumbline-explain on PATH that reports a line, as the installed
+        # one does on a near miss.
+        with open(os.path.join(stand_in, "plumbline-explain"), "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\necho 'the plumbline-explain on PATH'\nexit 1\n")
+        os.chmod(os.path.join(stand_in, "plumbline-explain"), 0o755)
         paths["stand-in"] = stand_in + ":" + paths["all"]
 
         def env(path):
@@ -92,14 +104,14 @@ def main():
         git("clone", "-q", "--no-checkout", source_dir, hooks, cwd=tmp)
         git("checkout", "-q", "-B", "under-test", commit, cwd=hooks)
 
-        def new_project(name, options=""):
+        def new_project(name, options="", hook="plumbline-build"):
             project = os.path.join(tmp, name)
             os.makedirs(project)
             git("init", "-q", cwd=project, env=env("all"))
             with open(os.path.join(project, ".pre-commit-config.yaml"), "w",
                       encoding="utf-8") as f:
                 f.write(f"repos:\n  - repo: {hooks}\n    rev: {commit}\n"
-                        "    hooks:\n      - id: plumbline-build\n" + options)
+                        f"    hooks:\n      - id: {hook}\n" + options)
             r = subprocess.run(["pre-commit", "install"], cwd=project, env=env("all"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
@@ -226,6 +238,33 @@ def main():
         put("consistent", project=elsewhere)
         made, out = commit_all("no-compilers", "drift elsewhere", (elsewhere,))
         expect("8 args, drift", made, out, False, ["requirements drift detected (2):"])
+
+        # 9. plumbline-explain from the same build, on a row that does not count.
+        explaining = new_project("explaining", hook="plumbline-explain-build")
+        put("consistent", project=explaining)
+        table = os.path.join(explaining, ".brindle", "REQUIREMENTS.md")
+        with open(table, encoding="utf-8") as f:
+            consistent_table = f.read()
+        with open(table, "w", encoding="utf-8") as f:
+            f.write(consistent_table.replace("| Complete |", "| Done |", 1))
+        made, out = commit_all("no-compilers", "a status that is no status", (explaining,))
+        expect("9 explain, not counted", made, out, False,
+               [".brindle/REQUIREMENTS.md:5: not counted: Done is no status: use Complete"],
+               [building])
+
+        # 10. The row mended.
+        with open(table, "w", encoding="utf-8") as f:
+            f.write(consistent_table)
+        made, out = commit_all("no-compilers", "the status mended", (explaining,))
+        expect("10 explain, mended", made, out, True, [], [building])
+
+        # 11. The system form runs the plumbline-explain on PATH.
+        system = new_project("system", hook="plumbline-explain")
+        put("consistent", project=system)
+        made, out = commit_all("stand-in", "the plans, checked by the installed command",
+                               (system,))
+        expect("11 explain on PATH", made, out, False, ["the plumbline-explain on PATH"],
+               [building])
 
         if failures:
             raise Failure("\n".join(failures))

@@ -2,15 +2,15 @@
 # tarball_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION PROCESSOR LINKAGE [EMULATOR]:
 # `cpack -G TGZ` makes plumbline-VERSION-Linux-PROCESSOR.tar.gz and a
 # SHA256SUMS beside it that checks it. Unpacked, it is one directory named
-# like the tarball, holding exactly a stripped bin/plumbline (statically
-# linked when LINKAGE is "static"), the build tree's man page compressed with
-# gzip -9n, the README and the documents' rules as the build tree ships them
-# in share/doc/plumbline/, every link of theirs leading to a file or heading
-# inside the unpacked tarball, and LICENSE and the copyright file at its top;
-# and the binary run from it on the examples gives their three outcomes.
-# EMULATOR, in a build for another architecture, runs the binary: its words
-# separated by spaces. Exits with 77 (skipped) where readelf, sha256sum or
-# python3 is missing.
+# like the tarball, holding exactly a stripped bin/plumbline and
+# bin/plumbline-explain (statically linked when LINKAGE is "static"), the
+# build tree's man pages of both compressed with gzip -9n, the README and the
+# documents' rules as the build tree ships them in share/doc/plumbline/,
+# every link of theirs leading to a file or heading inside the unpacked
+# tarball, and LICENSE and the copyright file at its top; and the binaries
+# run from it on the examples give their outcomes. EMULATOR, in a build for
+# another architecture, runs the binary: its words separated by spaces.
+# Exits with 77 (skipped) where readelf, sha256sum or python3 is missing.
 set -eu
 cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 . "$(dirname "$0")/package_lib.sh"
@@ -21,7 +21,7 @@ out=$tmp/packages
 mkdir "$out"
 make_package TGZ "$cpack" "$build" "$out"
 name=plumbline-$version-Linux-$processor
-made=$(cd "$out" && ls -p | grep -v / | grep -vx cpack.log)
+made=$(cd "$out" && find . -maxdepth 1 -type f ! -name cpack.log | sed 's|^\./||')
 [ "$made" = "$name.tar.gz
 SHA256SUMS" ] || [ "$made" = "SHA256SUMS
 $name.tar.gz" ] || fail "cpack made: $made"
@@ -32,32 +32,39 @@ $name.tar.gz" ] || fail "cpack made: $made"
 listing=$(tar -tzf "$out/$name.tar.gz" | grep -v '/$' | sort)
 [ "$listing" = "$name/LICENSE
 $name/bin/plumbline
+$name/bin/plumbline-explain
 $name/copyright
 $name/share/doc/plumbline/README.md
 $name/share/doc/plumbline/documents.md
+$name/share/man/man1/plumbline-explain.1.gz
 $name/share/man/man1/plumbline.1.gz" ] || fail "the tarball holds: $listing"
 tar -xzf "$out/$name.tar.gz" -C "$tmp"
 top=$tmp/$name
 
 bin=$top/bin/plumbline
-[ -x "$bin" ] || fail "bin/plumbline is not executable"
-readelf -S "$bin" | grep -q '\.symtab' && fail "bin/plumbline is not stripped"
-if [ "$linkage" = static ]; then
-  readelf -l "$bin" | grep -q 'INTERP' && fail "bin/plumbline is not statically linked"
-  readelf -d "$bin" | grep -q '(NEEDED)' && fail "bin/plumbline needs shared libraries"
-fi
+for command in plumbline plumbline-explain; do
+  [ -x "$top/bin/$command" ] || fail "bin/$command is not executable"
+  readelf -S "$top/bin/$command" | grep -q '\.symtab' && fail "bin/$command is not stripped"
+  if [ "$linkage" = static ]; then
+    readelf -l "$top/bin/$command" | grep -q 'INTERP' && fail "bin/$command is not statically linked"
+    readelf -d "$top/bin/$command" | grep -q '(NEEDED)' && fail "bin/$command needs shared libraries"
+  fi
 
-# gzip -9n: no file name (no FNAME flag in byte 3), no time stamp (bytes 4
-# to 7), the best compression (2 in byte 8).
-set -- $(od -An -tu1 -N9 "$top/share/man/man1/plumbline.1.gz")
-[ "$1 $2" = "31 139" ] || fail "the man page is not gzip-compressed"
-[ $(($4 & 8)) -eq 0 ] || fail "the compressed man page keeps a file name"
-[ "$5$6$7$8" = 0000 ] || fail "the compressed man page keeps a time stamp"
-[ "$9" -eq 2 ] || fail "the man page is not compressed with -9"
-gzip -dc "$top/share/man/man1/plumbline.1.gz" | cmp -s - "$build/doc/plumbline.1" ||
-  fail "the man page is not the build tree's doc/plumbline.1"
-grep -q "^\.TH PLUMBLINE 1 [^ ]* \"plumbline $version\"" "$build/doc/plumbline.1" ||
-  fail "the man page does not give version $version"
+  # gzip -9n: no file name (no FNAME flag in byte 3), no time stamp (bytes 4
+  # to 7), the best compression (2 in byte 8).
+  page=$top/share/man/man1/$command.1.gz
+  # shellcheck disable=SC2046  # the bytes are meant to split into words
+  set -- $(od -An -tu1 -N9 "$page")
+  [ "$1 $2" = "31 139" ] || fail "the man page $command.1 is not gzip-compressed"
+  [ $(($4 & 8)) -eq 0 ] || fail "the compressed man page $command.1 keeps a file name"
+  [ "$5$6$7$8" = 0000 ] || fail "the compressed man page $command.1 keeps a time stamp"
+  [ "$9" -eq 2 ] || fail "the man page $command.1 is not compressed with -9"
+  gzip -dc "$page" | cmp -s - "$build/doc/$command.1" ||
+    fail "the man page is not the build tree's doc/$command.1"
+  title=$(printf '%s' "$command" | tr '[:lower:]' '[:upper:]')
+  grep -q "^\.TH $title 1 [^ ]* \"plumbline $version\"" "$build/doc/$command.1" ||
+    fail "the man page $command.1 does not give version $version"
+done
 
 cmp -s "$top/LICENSE" "$source/LICENSE" || fail "LICENSE differs from the source tree's"
 for doc in README.md documents.md; do
@@ -80,5 +87,9 @@ run() { # run EXAMPLE STATUS FIRST-LINE
 run consistent 0 "✓ 4 requirements consistent with roadmap"
 run drifting 1 "requirements drift detected (2):"
 run no-table 2 "plumbline: no REQ rows found in .brindle/REQUIREMENTS.md"
+bin=$top/bin/plumbline-explain
+run consistent 0 ""
+run drifting 1 ".brindle/REQUIREMENTS.md:6: REQ-2: status=Pending, expected=Complete (direction=forward)"
+run no-table 1 ".brindle/REQUIREMENTS.md: no REQ rows found"
 echo "$name.tar.gz: $(wc -c <"$out/$name.tar.gz") bytes"
 tar -tvzf "$out/$name.tar.gz"
