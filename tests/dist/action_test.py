@@ -17,22 +17,31 @@ checks the status, and so whether the job fails, what was written, and the
 job summary.
 
 Taken at a branch, the cases also check the exact workflow commands that
-annotate the outcome, where the runner takes them: each drift line an error
-on its row of the table, for a table with an identifier on a consistent row
-and on drifting rows, one that is a prefix of another, a lower-case one,
-CRLF lines, a line of prose that names identifiers, and paths with a space,
-with a percent sign, a colon, a comma and a line feed; more than ten drifting
-rows give ten errors and a notice; an error outcome gives one error.
+annotate the outcome, where the runner takes them: each drifting row an
+error on its line of the table, for a table with an identifier on a
+consistent row and on drifting rows, one that is a prefix of another, a
+lower-case one, CRLF lines, a line of prose that names identifiers, and
+paths with a space, with a percent sign, a colon, a comma and a line feed;
+more than ten drifting rows give ten errors on the table's first ten rows
+and a notice that counts the rest in the right number; an error outcome
+gives one error. The job summary lists the drifting rows in the table's
+order, each linked to its line, and 25,000 of them stop just below 1 MiB
+with a line that counts the rest.
 
-Taken at a branch, the action builds plumbline, once in a RUNNER_TEMP those
-cases share. Taken at the release tag, it downloads from a release server on
-127.0.0.1 (GITHUB_SERVER_URL) and checks against the sums the case commits in
-the action's checkout (dist/SHA256SUMS): with a PATH that holds no compiler
-and a RUNNER_TEMP of its own, it runs the tarball of this machine's
-processor; with RUNNER_ARCH of the other processor, that one's; a tarball
-that does not match fails and is never run; without a release for the
-processor, or where the download fails, the action builds. Exits with 77
-(skipped) without PyYAML, or on a processor that has no release.
+Taken at a branch, the action builds plumbline and plumbline-explain, once
+in a RUNNER_TEMP those cases share. Taken at the release tag, it downloads
+from a release server on 127.0.0.1 (GITHUB_SERVER_URL) and checks against
+the sums the case commits in the action's checkout (dist/SHA256SUMS): with
+a PATH that holds no compiler and a RUNNER_TEMP of its own, it runs the
+tarball of this machine's processor; with RUNNER_ARCH of the other
+processor, that one's; a tarball that does not match fails and is never
+run; without a release for the processor, where the download fails, or
+where the tarball holds no plumbline-explain, the action builds. A release
+whose programs note their runs shows that each runs once; its
+plumbline-explain, standing in with lines a case gives, shows the warnings
+for lines that look meant but do not count, their notice, and their rows in
+the summary, escaped as Markdown, cut below 1 MiB. Exits with 77 (skipped)
+without PyYAML, or on a processor that has no release.
 """
 
 import hashlib
@@ -590,7 +599,7 @@ requirements drift detected (2):
             # Each program runs once, however many lines name the drifting
             # identifier.
             ("runs-once", {**roadmap, ".brindle/REQUIREMENTS.md":
-                           table(1) + b"REQ-1 is named again.\n" * 500 + b"| REQ-1 | not a row\n" * 500},
+                           table(1) + b"REQ-1 is named again.\n" * 1000},
              {}, "stand-in/plumbline", processors[here], 1, ["requirements drift detected (1):"], None,
              download("stand-in/plumbline", here), None,
              errors(".brindle/REQUIREMENTS.md", (3, forward, "REQ-1")), runs),
