@@ -452,7 +452,8 @@ def main():
         # "stand-in/plumbline" holds programs that note each run of theirs in
         # RUNNER_TEMP/runs and then run those just built, or, where the case
         # leaves lines in RUNNER_TEMP/explained, a plumbline-explain that
-        # writes them. One for "old/plumbline" holds plumbline alone.
+        # writes them (and fails with RUNNER_TEMP/explained.err, where there
+        # is one). One for "old/plumbline" holds plumbline alone.
         processors = {"x86_64": "X64", "aarch64": "ARM64"}
         here = platform.machine()
         if here not in processors:
@@ -467,7 +468,12 @@ def main():
                 programs[program] = f.read()
         stand_in = f'#!/bin/sh\necho "the {other} release"\n'.encode()
         noted = {program: (f'#!/bin/sh\necho {program} >>"$RUNNER_TEMP/runs"\n'
-                           + ('if [ -f "$RUNNER_TEMP/explained" ]; then cat "$RUNNER_TEMP/explained"; exit 1; fi\n'
+                           + ('if [ -f "$RUNNER_TEMP/explained" ]; then\n'
+                              '  cat "$RUNNER_TEMP/explained"\n'
+                              '  [ -f "$RUNNER_TEMP/explained.err" ] || exit 1\n'
+                              '  cat "$RUNNER_TEMP/explained.err" >&2\n'
+                              '  exit 2\n'
+                              'fi\n'
                               if program == "plumbline-explain" else "")
                            + f'exec "{os.path.join(build, program)}" "$@"\n').encode()
                  for program in programs}
@@ -580,52 +586,73 @@ requirements drift detected (2):
             # name, documents, inputs, repository, RUNNER_ARCH, status,
             # lines of the output, the job summary, the download asked for,
             # the lines plumbline-explain writes (None: the program's own),
-            # the workflow commands (None: not checked), the runs noted
+            # the workflow commands (None: not checked), the runs noted, and
+            # plumbline-explain's error line (None: it has none)
             ("release-consistent", consistent, {}, "example/plumbline", processors[here], 0,
              ["✓ 4 requirements consistent with roadmap", f"plumbline: {name[here]} {checked}: {sums[here]}"],
-             CONSISTENT_SUMMARY, download("example/plumbline", here), None, None, None),
+             CONSISTENT_SUMMARY, download("example/plumbline", here), None, None, None, None),
             ("release-drifting", drifting, {}, "example/plumbline", processors[here], 1,
              ["requirements drift detected (2):"], drift_summary(releases.url),
-             download("example/plumbline", here), None, None, None),
+             download("example/plumbline", here), None, None, None, None),
             ("release-no-table", plans("no-table"), {}, "example/plumbline", processors[here], 2,
              ["plumbline: no REQ rows found in .brindle/REQUIREMENTS.md"], ERROR_SUMMARY,
-             download("example/plumbline", here), None, None, None),
+             download("example/plumbline", here), None, None, None, None),
             ("release-fence", consistent, {"roadmap": "no```such/ROADMAP.md"}, "example/plumbline",
-             processors[here], 2, [], FENCE_SUMMARY, download("example/plumbline", here), None, None, None),
+             processors[here], 2, [], FENCE_SUMMARY, download("example/plumbline", here), None, None, None, None),
             ("release-other-processor", consistent, {}, "example/plumbline", processors[other], 0,
-             [f"the {other} release"], None, download("example/plumbline", other), None, None, None),
+             [f"the {other} release"], None, download("example/plumbline", other), None, None, None, None),
             ("release-tampered", consistent, {}, "tampered/plumbline", processors[here], 2,
-             [], None, download("tampered/plumbline", here), None, None, None),
+             [], None, download("tampered/plumbline", here), None, None, None, None),
             # Each program runs once, however many lines name the drifting
             # identifier.
             ("runs-once", {**roadmap, ".brindle/REQUIREMENTS.md":
                            table(1) + b"REQ-1 is named again.\n" * 1000},
              {}, "stand-in/plumbline", processors[here], 1, ["requirements drift detected (1):"], None,
              download("stand-in/plumbline", here), None,
-             errors(".brindle/REQUIREMENTS.md", (3, forward, "REQ-1")), runs),
+             errors(".brindle/REQUIREMENTS.md", (3, forward, "REQ-1")), runs, None),
             ("explained", explained_plans, explained_inputs, "stand-in/plumbline", processors[here], 1,
              ["requirements drift detected (2):", explained[0]], explained_summary(releases.url),
-             download("stand-in/plumbline", here), explained, explained_commands, runs),
+             download("stand-in/plumbline", here), explained, explained_commands, runs, None),
             ("misses-cut", consistent, {}, "stand-in/plumbline", processors[here], 0,
              ["✓ 4 requirements consistent with roadmap"], cut_after_ten,
              download("stand-in/plumbline", here), long_misses,
              [miss.format(n, r) for n, r in enumerate(long_reasons[:10], 1)]
-             + [miss_notice(1, 11, "step's log")], runs),
+             + [miss_notice(1, 11, "step's log")], runs, None),
             ("misses-twelve", consistent, {}, "stand-in/plumbline", processors[here], 0,
              ["✓ 4 requirements consistent with roadmap"], None,
              download("stand-in/plumbline", here),
              [f".brindle/REQUIREMENTS.md:{n}: not counted: reason {n}" for n in range(1, 13)],
              [miss.format(n, f"reason {n}") for n in range(1, 11)] + [miss_notice(2, 12, "job summary")],
-             runs),
+             runs, None),
+            # A table whose only row does not count: plumbline's error, and the
+            # row's warning all the same; the line about no rows is no line's.
+            ("no-rows-explained", plans("no-table"), {}, "stand-in/plumbline", processors[here], 2,
+             ["plumbline: no REQ rows found in .brindle/REQUIREMENTS.md"], None,
+             download("stand-in/plumbline", here),
+             [".brindle/REQUIREMENTS.md:3: not counted: a byte order mark before the row",
+              ".brindle/REQUIREMENTS.md: no REQ rows found"],
+             ["::error::plumbline: no REQ rows found in .brindle/REQUIREMENTS.md",
+              miss.format(3, "a byte order mark before the row")], runs, None),
+            # plumbline-explain fails where plumbline did not: the verdict
+            # stands, the drift lines are marked on the table without their
+            # lines, and the failure is a warning.
+            ("explain-fails", drifting, {}, "stand-in/plumbline", processors[here], 1,
+             ["requirements drift detected (2):"], None, download("stand-in/plumbline", here), [],
+             [f"::error file=.brindle/REQUIREMENTS.md,{forward.format('REQ-2')}",
+              f"::error file=.brindle/REQUIREMENTS.md,{reverse.format('REQ-3')}",
+              "::warning::plumbline-explain: cannot go on"], runs, "plumbline-explain: cannot go on"),
         ]
         for (name_, documents, inputs, repository, arch, status, lines, summary_text,
-             asked, explained_lines, commands, noted_runs) in release_cases:
+             asked, explained_lines, commands, noted_runs, explain_error) in release_cases:
             repo = scratch_repository(tmp, name_, documents)
             case_temp = tempfile.mkdtemp(dir=tmp)
             summary = os.path.join(case_temp, "summary.md")
             if explained_lines is not None:
                 with open(os.path.join(case_temp, "explained"), "w", encoding="utf-8") as f:
                     f.write("".join(line + "\n" for line in explained_lines))
+            if explain_error is not None:
+                with open(os.path.join(case_temp, "explained.err"), "w", encoding="utf-8") as f:
+                    f.write(explain_error + "\n")
             commit_sums(repository)
             del releases.asked[:]
             got, output = run_action(
