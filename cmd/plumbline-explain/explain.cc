@@ -39,11 +39,14 @@ std::string readCompleted(std::string_view path, readBufferSpan memory,
   return lines.error();
 }
 
-// Reads the table to its end, for its errors alone.
+// Reads the table to its end, for its errors alone: the lines are passed
+// over in bulk (lineReader::nextWithPrefix), since a text line that starts
+// with a zero byte is next to unheard of, and one that does is handed out
+// and dropped all the same.
 std::string readThrough(std::string_view path, readBufferSpan memory) {
   lineReader lines(path, memory);
   std::string_view line;
-  while (lines.nextWithPrefix("|", line)) {
+  while (lines.nextWithPrefix(std::string_view("\0", 1), line)) {
   }
   return lines.error();
 }
@@ -76,7 +79,12 @@ std::string explainTable(std::string_view path, readBufferSpan memory,
     if (rowScan::scanRow(line, rowScan::lineFeeds::impossible, row)) {
       ++rows;
       if (inBlock) says.countedInCodeBlock(number, line);
-      if (const auto why = explainPhase(line, row)) says.notCounted(number, *why);
+      // Most phases name a milestone in their first bytes; only the others
+      // are looked at for versions written otherwise.
+      std::size_t from = 0;
+      if (nextMilestoneVersion(row.phase, from).empty()) {
+        if (const auto why = explainPhase(line, row)) says.notCounted(number, *why);
+      }
       if (const auto dir = judgeRow(row, completed)) says.drift(number, row.id, *dir);
     } else if (!inBlock) {
       if (const auto why = explainRow(line, ids)) says.notCounted(number, *why);

@@ -25,9 +25,7 @@ fenceRun runAtStart(std::string_view line) {
 
 }  // namespace
 
-bool fenceTracker::inside(std::string_view line) {
-  // Most lines start with neither a space nor a fence character.
-  if (line.empty() || (line[0] != ' ' && line[0] != '`' && line[0] != '~')) return fence_ != 0;
+bool fenceTracker::insideAfterCheck(std::string_view line) {
   const fenceRun run = runAtStart(line);
   if (fence_ == 0) {
     if (run.c == 0) return false;

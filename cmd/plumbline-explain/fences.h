@@ -18,9 +18,15 @@ class fenceTracker {
  public:
   // Takes the document's next line; returns whether it stands inside a
   // fenced code block.
-  bool inside(std::string_view line);
+  bool inside(std::string_view line) {
+    // Most lines start with neither a space nor a fence character.
+    if (line.empty() || (line[0] != ' ' && line[0] != '`' && line[0] != '~')) return fence_ != 0;
+    return insideAfterCheck(line);
+  }
 
  private:
+  bool insideAfterCheck(std::string_view line);
+
   char fence_ = 0;          // the open block's fence character, 0 outside
   std::size_t length_ = 0;  // its fence's length
 };

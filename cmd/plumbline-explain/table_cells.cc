@@ -61,7 +61,11 @@ bool looksLikeRow(std::string_view line) {
                            cell.front() == '_' || cell.front() == '`')) {
     cell.remove_prefix(1);
   }
-  return startsFolded(cell, "req");
+  if (!startsFolded(cell, "req") || (cell.size() > 3 && isAsciiLetter(cell[3]))) return false;
+  for (const char c : cell) {
+    if (isAsciiDigit(c)) return true;
+  }
+  return false;
 }
 
 bool isRowIdentifier(std::string_view id) {

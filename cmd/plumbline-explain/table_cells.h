@@ -5,7 +5,8 @@
 // A line looks meant as a requirement row when, after an optional byte order
 // mark and spaces or tabs, it starts with a vertical bar and its first cell,
 // past white space, asterisks, underscores and backticks, starts with REQ in
-// any letter case.
+// any letter case, not followed by a letter, and holds a digit: REQ-7,
+// **REQ-7**, REQ-PERF-001, req7; not Requirement, nor a column named REQ.
 #ifndef PLUMBLINE_EXPLAIN_TABLE_CELLS_H_
 #define PLUMBLINE_EXPLAIN_TABLE_CELLS_H_
 

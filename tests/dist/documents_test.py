@@ -17,10 +17,20 @@ the other columns say what the command must make of it:
                                    the requirement row the line is
   | Row | Why |                    the line is no requirement row
   | Phase | Names |                the milestones a phase names, or "nothing"
-  | As people write it | Why it is skipped | The nearest form that counts |
+  | As people write it | What plumbline-explain says | The nearest form that counts |
                                    each line of the first column is no
                                    requirement row, and each line of the
-                                   third is exactly one
+                                   third (unless it says none) is exactly one
+  | Heading as people write it | What plumbline-explain says | The nearest form that counts |
+                                   each line of the first column completes
+                                   nothing, and each of the third completes
+                                   the versions on it
+  | Phase as people write it | ... |
+                                   each line of the first column and of the
+                                   third is exactly one requirement row
+
+(What plumbline-explain says of those lines, explain_documents_test.py
+checks.)
 
 Each case is run as the command's documents in a scratch directory: a
 heading as the roadmap, with one Pending row for each version on it, so that
@@ -41,9 +51,13 @@ import tempfile
 
 from scratch_env import raise_any, run
 
-NEAR_MISSES = ("As people write it", "Why it is skipped", "The nearest form that counts")
+EXPLAINED = ("What plumbline-explain says", "The nearest form that counts")
+NEAR_MISSES = ("As people write it",) + EXPLAINED
+HEADING_MISSES = ("Heading as people write it",) + EXPLAINED
+PHASE_MISSES = ("Phase as people write it",) + EXPLAINED
+MISSES = (NEAR_MISSES, HEADING_MISSES, PHASE_MISSES)
 KINDS = (("Heading", "Completes"), ("Row", "Identifier", "Phase", "Status"), ("Row", "Why"),
-         ("Phase", "Names"), NEAR_MISSES)
+         ("Phase", "Names")) + MISSES
 VERSION = re.compile(r"v0\.[0-9]+")
 CODE = re.compile(r"(`+)(.+?)(?<!`)\1(?!`)")
 SUCCESS = "✓ {} requirements consistent with roadmap\n"
@@ -208,18 +222,27 @@ def main():
                 lines = code_spans(row[0])
                 if not lines:
                     failures.append(f"documents.md:{line_number}: no code span in the first cell")
-                if header == NEAR_MISSES:
+                if header in MISSES:
                     counted = code_spans(row[2])
-                    if not counted:
-                        failures.append(f"documents.md:{line_number}: no code span in the third cell")
+                    if not counted and row[2] != "none":
+                        failures.append(f"documents.md:{line_number}: no code span in the third "
+                                        "cell, nor none")
                     for line in counted:
                         checked += 1
-                        problem = check_one_row(run_command, line)
+                        if header == HEADING_MISSES:
+                            problem = check_heading(run_command, line,
+                                                    set(VERSION.findall(line)))
+                        else:
+                            problem = check_one_row(run_command, line)
                         if problem:
                             failures.append(f"documents.md:{line_number}: {line!r} {problem}")
                 for line in lines:
                     if header == NEAR_MISSES:
                         problem = check_skipped(run_command, line)
+                    elif header == HEADING_MISSES:
+                        problem = check_heading(run_command, line, set())
+                    elif header == PHASE_MISSES:
+                        problem = check_one_row(run_command, line)
                     elif header == ("Heading", "Completes"):
                         problem = check_heading(run_command, line, versions_of(row[1]))
                     elif header == ("Row", "Identifier", "Phase", "Status"):

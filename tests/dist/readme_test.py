@@ -15,9 +15,11 @@ A checked block of README.md is a fenced code block right after a marker line
 
   file PATH        the block is the exact text of PATH in the source tree;
   session          the block is a shell session, run from the top of the
-                   source tree: "$ cd DIR", "$ plumbline ARGS..." followed by
-                   the exact lines it writes (standard output and standard
-                   error together, since it writes to only one of them), and
+                   source tree: "$ cd DIR", "$ plumbline ARGS..." (or
+                   "$ plumbline-explain ARGS...", the binary beside BINARY)
+                   followed by the exact lines it writes (standard output
+                   and standard error together, since it writes to only one
+                   of them), and
                    "$ echo $?" followed by the exit status of the last run;
   pre-commit hook  the block is a git pre-commit hook;
   quick start      the block is the lines a newcomer types first, at the top
@@ -111,15 +113,21 @@ def run_session(source_dir, command, where, block):
                     f"README.md:{where}: shows status {block[i]}, the run gave {status}")
             shown_statuses.append(status)
             i += 1
-        elif words[:1] == ["plumbline"]:
+        elif words[:1] in (["plumbline"], ["plumbline-explain"]):
             shown = []
             while i < len(block) and not block[i].startswith("$ "):
                 shown.append(block[i])
                 i += 1
-            r = subprocess.run(command + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
+            explain = words[0] == "plumbline-explain"
+            binary = command[:-1] + [os.path.join(os.path.dirname(command[-1]), words[0])
+                                     if explain else command[-1]]
+            r = subprocess.run(binary + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
                                capture_output=True)
             status = r.returncode
-            if (r.stderr if status == 0 else r.stdout) != b"":
+            # plumbline writes its success line alone to standard output,
+            # plumbline-explain everything but its error line.
+            on_stdout = status in (0, 1) if explain else status == 0
+            if (r.stderr if on_stdout else r.stdout) != b"":
                 raise Failure(f"README.md:{where}: {line[2:]} wrote to the other stream too")
             expected = "".join(s + "\n" for s in shown).encode("utf-8")
             if r.stdout + r.stderr != expected:
