@@ -1,6 +1,7 @@
 // Runs the built command in a scratch directory and checks its exit status and
 // the exact bytes it writes.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -393,31 +394,48 @@ TEST_F(CliTest, OutputUpToTheCaptureLimitIsKept) {
 
 // The scratch directories of a test process that was killed before it could
 // remove them are removed by the next; those of a live process, another
-// user's or another program's, are not.
+// user's or another program's, and any with something mounted in it, are
+// not.
 TEST_F(CliTest, TheScratchDirectoriesOfAKilledTestAreRemovedByTheNext) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   ASSERT_GT(ended, 0);
   int wstatus;
   ASSERT_EQ(waitpid(ended, &wstatus, 0), ended);
-  const std::string dead = "plumbline-" + std::to_string(ended) + "-abc123";
+  const std::string dead = "plumbline-" + std::to_string(ended) + "-";
   const std::string live = "plumbline-" + std::to_string(getpid()) + "-abc123";
-  write(dead + "/.stdout", "y\n");
-  write(dead + "/.brindle/ROADMAP.md", "# Roadmap\n");
-  write(live + "/.stdout", "y\n");
-  for (const char* other : {"plumbline-12x-abc123", "plumbline-1-abc1234", "plumbline-abc123",
-                            "plumbline-bench-abc123"}) {
-    write(std::string(other) + "/f", "");
+  for (const std::string& removed : {dead + "abc123", dead + "py_8char"}) {
+    write(removed + "/.stdout", "y\n");
+    write(removed + "/.brindle/ROADMAP.md", "# Roadmap\n");
   }
-  write("plumbline-" + std::to_string(ended) + "-abc124", "a file, not a directory");
+  const std::set<std::string> kept = {
+      live,           "plumbline-12x-abc123", "plumbline-abc123", "plumbline-bench-abc123",
+      dead + "ab_12", dead + "abc.12"};
+  for (const std::string& name : kept) write(name + "/f", "");
+  write(dead + "a_file", "not a directory");
+  std::set<std::string> left = kept;
+  left.insert(dead + "a_file");
+  // As root, where the kernel lets it, one with a file system mounted in it.
+  const std::string mountPoint = dir_.path() + "/" + dead + "mounted/proc";
+  std::filesystem::create_directories(mountPoint);
+  const bool mounted = mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr) == 0;
+  if (mounted) {
+    write(dead + "mounted/proc/f", "");
+    left.insert(dead + "mounted");
+  }
+
   removeOrphanedTempDirs(dir_.path());
-  std::set<std::string> left;
+  std::set<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    left.insert(entry.path().filename().string());
+    found.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(left, (std::set<std::string>{live, "plumbline-12x-abc123", "plumbline-1-abc1234",
-                                         "plumbline-abc123", "plumbline-bench-abc123",
-                                         "plumbline-" + std::to_string(ended) + "-abc124"}));
+  if (mounted) {
+    EXPECT_TRUE(std::filesystem::exists(mountPoint + "/f"));
+    umount(mountPoint.c_str());
+  } else {
+    found.erase(dead + "mounted");
+  }
+  EXPECT_EQ(found, left);
 }
 
 TEST_F(CliTest, AFullStandardOutputKeepsTheStatus) {

@@ -48,7 +48,7 @@ import tarfile
 import tempfile
 import threading
 
-from scratch_env import BUILD_TOOLS, Failure, path_of_links, run
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, scratch_dir
 
 try:
     import yaml
@@ -339,7 +339,7 @@ def main():
             return True
         return False
 
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         action_dir = os.path.join(tmp, "action")
         copy_checkout(source_dir, action_dir)
         runner_temp = os.path.join(tmp, "runner-temp")

@@ -41,16 +41,11 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from scratch_env import path_of_links
+from scratch_env import Failure, path_of_links, run_bounded, scratch_dir
 
 MARKER = re.compile(r"^<!-- checked: (.+?) -->$")
 FENCE = re.compile(r"^(```+|~~~+)")
-
-
-class Failure(Exception):
-    pass
 
 
 def checked_blocks(readme_path):
@@ -116,8 +111,7 @@ def run_session(source_dir, command, where, block):
             while i < len(block) and not block[i].startswith("$ "):
                 shown.append(block[i])
                 i += 1
-            r = subprocess.run(command + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
-                               capture_output=True)
+            r = run_bounded(command + words[1:], cwd=cwd)
             status = r.returncode
             if (r.stderr if status == 0 else r.stdout) != b"":
                 raise Failure(f"README.md:{where}: {line[2:]} wrote to the other stream too")
@@ -168,7 +162,7 @@ def check_hook(source_dir, command):
     if len(hooks) != 1:
         raise Failure(f"README.md has {len(hooks)} checked pre-commit hooks, not one")
     examples = os.path.join(source_dir, "examples")
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         bindir, repo = os.path.join(tmp, "bin"), os.path.join(tmp, "repo")
         os.mkdir(bindir)
         plumbline = os.path.join(bindir, "plumbline")
@@ -228,7 +222,7 @@ def check_quick_start(source_dir):
         ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "commit_under_test.sh"),
          source_dir], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE
     ).stdout.decode().strip()
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         clone, home = os.path.join(tmp, "plumbline"), os.path.join(tmp, "home")
         os.mkdir(home)
         git(tmp, "clone", "-q", "--no-checkout", source_dir, clone)

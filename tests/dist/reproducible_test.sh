@@ -13,7 +13,7 @@ set -euo pipefail
 source=$1
 . "$(dirname "$0")/package_lib.sh"
 need git sha256sum dpkg-deb dpkg-parsechangelog dpkg-shlibdeps tar
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 commit=$(sh "$(dirname "$0")/commit_under_test.sh" "$source")

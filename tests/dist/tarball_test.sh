@@ -12,7 +12,7 @@ set -eu
 cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 . "$(dirname "$0")/package_lib.sh"
 need readelf sha256sum od
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 out=$tmp/packages
 mkdir "$out"
