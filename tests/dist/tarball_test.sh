@@ -18,7 +18,7 @@ out=$tmp/packages
 mkdir "$out"
 make_package TGZ "$cpack" "$build" "$out"
 name=plumbline-$version-Linux-$processor
-made=$(cd "$out" && ls -p | grep -v / | grep -vx cpack.log)
+made=$(cd "$out" && for f in *; do if [ -f "$f" ] && [ "$f" != cpack.log ]; then echo "$f"; fi; done)
 [ "$made" = "$name.tar.gz
 SHA256SUMS" ] || [ "$made" = "SHA256SUMS
 $name.tar.gz" ] || fail "cpack made: $made"
@@ -45,6 +45,7 @@ fi
 
 # gzip -9n: no file name (no FNAME flag in byte 3), no time stamp (bytes 4
 # to 7), the best compression (2 in byte 8).
+# shellcheck disable=SC2046  # one word per byte
 set -- $(od -An -tu1 -N9 "$top/share/man/man1/plumbline.1.gz")
 [ "$1 $2" = "31 139" ] || fail "the man page is not gzip-compressed"
 [ $(($4 & 8)) -eq 0 ] || fail "the compressed man page keeps a file name"
