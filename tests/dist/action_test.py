@@ -48,7 +48,7 @@ import tarfile
 import tempfile
 import threading
 
-from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, scratch_dir
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, run_bounded, scratch_dir
 
 try:
     import yaml
@@ -119,9 +119,9 @@ def run_action(action_dir, runner_temp, workspace, defaults, steps, inputs, runn
         script = os.path.join(runner_temp, "step.sh")
         with open(script, "w", encoding="utf-8") as f:
             f.write(step["run"])
-        r = subprocess.run(["bash", "--noprofile", "--norc", "-eo", "pipefail", script],
-                           cwd=workspace, env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # A step may build plumbline: far less than the test's 900 s.
+        r = run_bounded(["bash", "--noprofile", "--norc", "-eo", "pipefail", script], limit=600,
+                        cwd=workspace, env=env, stderr=subprocess.STDOUT)
         output += r.stdout.decode("utf-8", "replace")
         if r.returncode != 0:
             return r.returncode, output

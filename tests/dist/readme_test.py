@@ -146,8 +146,8 @@ def check_examples(source_dir, command):
 
 
 def git(repo, *args, check=True):
-    r = subprocess.run(["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"]
-                       + list(args), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    r = run_bounded(["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"] + list(args))
+    r.stdout, r.stderr = (b.decode("utf-8", "replace") for b in (r.stdout, r.stderr))
     if check and r.returncode != 0:
         raise Failure(f"git {' '.join(args)} failed: {r.stderr}")
     return r
