@@ -2,8 +2,9 @@
 // the exact bytes it writes, for the black-box tests. The command's standard
 // input is /dev/null; its environment is the test's own unless told otherwise.
 // In a build for another architecture it runs under the build's emulator. A
-// command that outlives its time limit is killed, with all it started, and
-// fails the test.
+// command that outlives its time limit, or writes more than the runner keeps
+// of a stream, is killed, with all it started, and fails the test; one whose
+// test is killed dies with it.
 #ifndef PLUMBLINE_TESTS_BINARY_RUNNER_H_
 #define PLUMBLINE_TESTS_BINARY_RUNNER_H_
 
@@ -11,7 +12,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,10 +37,11 @@
 #define DASH "\xe2\x80\x94"
 
 struct Outcome {
-  int status = -1;             // the exit status, or -1 when killed
-  int signal = 0;              // the signal that killed it
-  bool killedAtLimit = false;  // it outlived its time limit
-  long maxRssKiB = 0;          // the most memory it held at once
+  int status = -1;               // the exit status, or -1 when killed
+  int signal = 0;                // the signal that killed it
+  bool killedAtLimit = false;    // it outlived its time limit
+  bool killedAtCapture = false;  // it wrote more than the runner keeps of a stream
+  long maxRssKiB = 0;            // the most memory it held at once
   std::string out, err;
 };
 
@@ -59,6 +65,11 @@ struct Invocation {
   // less than a test's own limit of 120 s, so that it is the runner that says
   // which command hung.
   std::chrono::seconds limit{90};
+  // How much of standard output and of standard error the runner keeps: far
+  // more than any report the tests make, and little enough that a command
+  // which writes without end fills neither the disk nor the memory. Past it
+  // the command is killed; what it wrote to that stream is not kept.
+  std::size_t captureLimit = std::size_t{256} << 20;
 };
 
 inline std::string slurp(const std::string& path) {
@@ -164,46 +175,96 @@ inline int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Waits for the child `pid` until `deadline`; whether it ended in time. The
-// kernel says when it ends through a descriptor of the process (pidfd_open),
-// which poll() waits on with the time left. Where the kernel or the emulator
-// has none, it is looked at after ever longer naps instead. SIGCHLD would
-// not serve: another thread of the test (a FIFO's writer) may take it.
-inline bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatus,
-                      struct rusage& usage) {
+// Watches a child until it ends, without reaping it: until it is reaped its
+// process id stays its own and so does its group's, which may then be killed
+// whatever it has become. The kernel says when it ends through a descriptor
+// of the process (pidfd_open), which poll() waits on with the time left.
+// Where the kernel or the emulator has none, it is looked at after ever
+// longer naps instead. SIGCHLD would not serve: another thread of the test (a
+// FIFO's writer) may take it.
+class ChildWatch {
+ public:
+  explicit ChildWatch(pid_t pid) : pid_(pid) {
 #ifdef SYS_pidfd_open
-  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (process >= 0) {
-    struct pollfd ended = {process, POLLIN, 0};
-    int polled;
-    while ((polled = poll(&ended, 1, millisecondsUntil(deadline))) < 0 && errno == EINTR) {
-    }
-    close(process);
-    if (polled == 0) return false;
-    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
-    }
-    return true;
-  }
+    process_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #endif
-  std::chrono::microseconds nap{20};
-  for (;;) {
-    const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
-    if (done == pid || (done < 0 && errno != EINTR)) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
-    nap = std::min<std::chrono::microseconds>(nap * 3 / 2, std::chrono::milliseconds(5));
   }
+  ~ChildWatch() {
+    if (process_ >= 0) close(process_);
+  }
+  ChildWatch(const ChildWatch&) = delete;
+  ChildWatch& operator=(const ChildWatch&) = delete;
+
+  // Waits until the child ends or `until` passes; whether it has ended.
+  bool endedBy(std::chrono::steady_clock::time_point until) {
+    if (process_ >= 0) {
+      struct pollfd ended = {process_, POLLIN, 0};
+      int polled;
+      while ((polled = poll(&ended, 1, millisecondsUntil(until))) < 0 && errno == EINTR) {
+      }
+      return polled != 0;
+    }
+    for (;;) {
+      siginfo_t info{};
+      const int looked = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((looked == 0 && info.si_pid == pid_) || (looked < 0 && errno != EINTR)) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) return false;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap_, until - now));
+      nap_ = std::min<std::chrono::microseconds>(nap_ * 3 / 2, std::chrono::milliseconds(5));
+    }
+  }
+
+  // Reaps the ended child, taking its status and what it used.
+  void reap(int& wstatus, struct rusage& usage) const {
+    while (wait4(pid_, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  pid_t pid_;
+  int process_ = -1;
+  std::chrono::microseconds nap_{20};
+};
+
+// An amount of bytes as a reader takes it in: "256 MiB", "64 KiB", "100 bytes".
+inline std::string bytesInWords(std::size_t n) {
+  if (n > 0 && n % (std::size_t{1} << 20) == 0) return std::to_string(n >> 20) + " MiB";
+  if (n > 0 && n % 1024 == 0) return std::to_string(n >> 10) + " KiB";
+  return std::to_string(n) + " bytes";
+}
+
+// Whether the file open at `fd` holds more than `limit` bytes.
+inline bool holdsMoreThan(int fd, std::size_t limit) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > limit;
 }
 
 // Runs the command in `dir`; its standard output and standard error go to
-// files there that are read back and removed.
+// files there that are read back and removed. The kernel holds each file the
+// command writes to a byte past the capture limit (RLIMIT_FSIZE: the write
+// past it fails, with SIGXFSZ), and the runner, looking at the two files
+// every few milliseconds and when the command ends, kills the command's group
+// once either holds that byte. Should the test itself be killed, the kernel
+// kills the command too (PR_SET_PDEATHSIG).
 inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
   const int outPipe = r.closedOutPipe ? brokenPipe() : -1;
   const int errPipe = r.closedErrPipe ? brokenPipe() : -1;
   int errReader[2] = {-1, -1};
   if (r.errPipeClosedAfter > 0 && pipe(errReader) != 0) return {};
+  // The files that capture the streams, opened here so that the runner can
+  // see how much the command has written to them.
+  const bool capturesOut = r.outPath.empty() && outPipe < 0;
+  const bool capturesErr = errPipe < 0 && errReader[0] < 0;
+  const int outCapture =
+      capturesOut ? open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+  const int errCapture =
+      capturesErr ? open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+  if ((capturesOut && outCapture < 0) || (capturesErr && errCapture < 0)) {
+    ADD_FAILURE() << "cannot make the files that capture the command's output in " << dir;
+    return {};
+  }
 #ifdef PLUMBLINE_BINARY
   const std::string binary = r.binary.empty() ? PLUMBLINE_BINARY : r.binary;
 #else
@@ -219,11 +280,21 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   envp.push_back(nullptr);
 
   const auto deadline = std::chrono::steady_clock::now() + r.limit;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     // A group of its own, so that the emulator or tracer and all they start
     // are killed together.
     setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(96);
+    struct rlimit fileSize;
+    const rlim_t mostWritten = static_cast<rlim_t>(r.captureLimit) + 1;
+    if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_max > mostWritten) {
+      fileSize.rlim_cur = fileSize.rlim_max = mostWritten;
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(99);
     if (r.sigpipe == Sigpipe::kIgnored) signal(SIGPIPE, SIG_IGN);
     if (r.sigpipe == Sigpipe::kBlocked) {
@@ -233,12 +304,10 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
       sigprocmask(SIG_BLOCK, &set, nullptr);
     }
     int in = open("/dev/null", O_RDONLY);
-    int out = outPipe >= 0 ? outPipe
-                           : open(r.outPath.empty() ? outFile.c_str() : r.outPath.c_str(),
-                                  O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = errPipe >= 0        ? errPipe
-              : errReader[1] >= 0 ? errReader[1]
-                                  : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = outPipe >= 0      ? outPipe
+              : outCapture >= 0 ? outCapture
+                                : open(r.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errPipe >= 0 ? errPipe : errReader[1] >= 0 ? errReader[1] : errCapture;
     if (errReader[0] >= 0) close(errReader[0]);
     dup2(in, 0);
     dup2(out, 1);
@@ -259,6 +328,19 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
   // The parent sets the group too, so that it is there before the kill,
   // however soon that comes.
   setpgid(pid, pid);
+  ChildWatch child(pid);
+
+  // The stream that holds more than the runner keeps, if any.
+  auto overflowed = [&]() -> const char* {
+    if (holdsMoreThan(outCapture, r.captureLimit)) return "standard output";
+    if (holdsMoreThan(errCapture, r.captureLimit)) return "standard error";
+    return nullptr;
+  };
+  // When next to look at the captures and the clock.
+  auto nextLook = [deadline] {
+    return std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+  };
+  const char* tooLong = nullptr;
   bool inTime = true;
   std::string readFromPipe;
   if (errReader[0] >= 0) {
@@ -266,11 +348,13 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
     char bytes[4096];
     while (readFromPipe.size() < r.errPipeClosedAfter) {
       struct pollfd ready = {errReader[0], POLLIN, 0};
-      const int polled = poll(&ready, 1, millisecondsUntil(deadline));
+      const int polled = poll(&ready, 1, millisecondsUntil(nextLook()));
       if (polled < 0 && errno == EINTR) continue;
       if (polled == 0) {
-        inTime = false;
-        break;
+        if ((tooLong = overflowed()) != nullptr) break;
+        if (std::chrono::steady_clock::now() >= deadline) inTime = false;
+        if (!inTime) break;
+        continue;
       }
       const ssize_t n = read(errReader[0], bytes,
                              std::min(sizeof(bytes), r.errPipeClosedAfter - readFromPipe.size()));
@@ -279,25 +363,42 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
     }
     close(errReader[0]);
   }
+  while (inTime && tooLong == nullptr && !child.endedBy(nextLook())) {
+    tooLong = overflowed();
+    if (std::chrono::steady_clock::now() >= deadline) inTime = false;
+  }
+  // A command that the kernel stopped at the capture limit has ended by now.
+  if (inTime && tooLong == nullptr) tooLong = overflowed();
+  if (!inTime || tooLong != nullptr) kill(-pid, SIGKILL);
   int wstatus = 0;
   struct rusage usage {};
-  if (inTime) inTime = waitUntil(pid, deadline, wstatus, usage);
-  if (!inTime) {
-    kill(-pid, SIGKILL);
-    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
-    }
-    std::string command;
-    for (const std::string& w : launch.argv) command += " " + w;
+  child.reap(wstatus, usage);
+  if (outCapture >= 0) close(outCapture);
+  if (errCapture >= 0) close(errCapture);
+
+  std::string command;
+  for (const std::string& w : launch.argv) command += " " + w;
+  if (tooLong != nullptr) {
+    ADD_FAILURE() << "the command wrote more than " << bytesInWords(r.captureLimit) << " to its "
+                  << tooLong << " and was killed:" << command;
+  } else if (!inTime) {
     ADD_FAILURE() << "the command outlived its limit of " << r.limit.count()
                   << " s and was killed:" << command;
   }
   Outcome o;
-  o.killedAtLimit = !inTime;
+  o.killedAtLimit = !inTime && tooLong == nullptr;
+  o.killedAtCapture = tooLong != nullptr;
   o.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
-  if (r.outPath.empty() && outPipe < 0) o.out = slurp(outFile);
-  if (errPipe < 0 && errReader[0] < 0) o.err = slurp(errFile);
+  // What a stream held past the limit is not read back.
+  auto readBack = [&r](const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size <= r.captureLimit ? slurp(path) : std::string();
+  };
+  if (capturesOut) o.out = readBack(outFile);
+  if (capturesErr) o.err = readBack(errFile);
   if (errReader[0] >= 0) o.err = readFromPipe;
   unlink(outFile.c_str());
   unlink(errFile.c_str());
@@ -307,7 +408,16 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
 // A fixture with a scratch directory to run the command in.
 class BinaryTest : public ::testing::Test {
  protected:
-  Outcome runWith(const Invocation& r) { return runBinary(dir_.path(), r); }
+  // Each run gets its own limit, but no more than the test has left of its
+  // time, so that a test whose runs all hang still ends before CTest's limit
+  // for it (120 s) kills it, and it is the runner that says which command
+  // hung.
+  Outcome runWith(Invocation r) {
+    const auto left =
+        std::chrono::floor<std::chrono::seconds>(testEnds_ - std::chrono::steady_clock::now());
+    r.limit = std::clamp(left, std::chrono::seconds(1), r.limit);
+    return runBinary(dir_.path(), r);
+  }
   Outcome run(std::vector<std::string> args) {
     Invocation r;
     r.args = std::move(args);
@@ -337,6 +447,9 @@ class BinaryTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  // When the runs of the test must have ended.
+  std::chrono::steady_clock::time_point testEnds_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(100);
 };
 
 inline constexpr char kTypicalReport[] =

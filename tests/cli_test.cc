@@ -1,11 +1,15 @@
 // Runs the built command in a scratch directory and checks its exit status and
 // the exact bytes it writes.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,6 +291,151 @@ TEST_F(CliTest, ACommandThatOutlivesItsLimitIsKilledAndFailsTheTest) {
     EXPECT_TRUE(o.killedAtLimit);
     EXPECT_EQ(o.signal, SIGKILL);
   }
+}
+
+// However long a run may take, the runs of a test end within the test's own
+// time.
+TEST_F(CliTest, ARunIsHeldToWhatTheTestHasLeftOfItsTime) {
+  ASSERT_EQ(mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+  testEnds_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  Invocation r;
+  r.args = {"fifo"};
+  Outcome o;
+  EXPECT_NONFATAL_FAILURE(o = runWith(r), "the command outlived its limit of 1 s and was killed");
+  EXPECT_TRUE(o.killedAtLimit);
+}
+
+// A command that writes without end is killed once it has written more than
+// the runner keeps of a stream, with the test failed and told which stream,
+// and nothing of it is left in the scratch directory: whether the kernel
+// stops the writer at the limit (yes), or the writer takes no notice of the
+// failed writes and the runner must kill it, with the process it started.
+TEST_F(CliTest, ACommandThatWritesWithoutEndIsKilledAndFailsTheTest) {
+  const struct {
+    const char* script;
+    const char* stream;
+    int signal;  // what ended it: the kernel's SIGXFSZ, or the runner's SIGKILL
+  } cases[] = {
+      {"exec yes", "standard output", SIGXFSZ},
+      {"exec yes >&2", "standard error", SIGXFSZ},
+      {"trap '' XFSZ; exec 2>/dev/null; while :; do echo y || :; done", "standard output", SIGKILL},
+      {"trap '' XFSZ; sh -c 'echo $$ >writer; exec 2>/dev/null; while :; do echo y >&3; done' "
+       "3>&2 & wait",
+       "standard error", SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Invocation r;
+    r.command = {"/bin/sh", "-c", c.script};
+    r.captureLimit = 64 << 10;
+    r.limit = std::chrono::seconds(10);
+    Outcome o;
+    EXPECT_NONFATAL_FAILURE(
+        o = runWith(r),
+        std::string("the command wrote more than 64 KiB to its ") + c.stream + " and was killed");
+    EXPECT_TRUE(o.killedAtCapture);
+    EXPECT_FALSE(o.killedAtLimit);
+    EXPECT_EQ(o.status, -1);
+    EXPECT_EQ(o.signal, c.signal);
+    EXPECT_EQ(o.out.size() + o.err.size(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/.stdout"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/.stderr"));
+    const std::string writer = slurp(dir_.path() + "/writer");
+    if (!writer.empty()) {
+      // The writer the shell started was killed with it: gone, or a zombie
+      // that nothing reaps.
+      const std::string stat = slurp("/proc/" + writer.substr(0, writer.size() - 1) + "/stat");
+      EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+      std::filesystem::remove(dir_.path() + "/writer");
+    }
+  }
+}
+
+// A command outlives no test: killed with the test, it dies too.
+TEST_F(CliTest, ACommandDiesWithItsTest) {
+  const pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    Invocation r;
+    r.command = {"/bin/sh", "-c",
+                 "echo $$ >command.tmp && mv command.tmp command && exec sleep 60"};
+    runBinary(dir_.path(), r);
+    _exit(0);
+  }
+  std::string command;
+  for (int tries = 0; tries < 1000 && command.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    command = slurp(dir_.path() + "/command");
+  }
+  kill(test, SIGKILL);
+  int wstatus;
+  ASSERT_EQ(waitpid(test, &wstatus, 0), test);
+  ASSERT_FALSE(command.empty()) << "the command never started";
+  const std::string statPath = "/proc/" + command.substr(0, command.size() - 1) + "/stat";
+  std::string stat = slurp(statPath);
+  for (int tries = 0; tries < 500 && !stat.empty() && stat.find(") Z ") == std::string::npos;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stat = slurp(statPath);
+  }
+  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+}
+
+// What a command writes up to the limit is kept whole.
+TEST_F(CliTest, OutputUpToTheCaptureLimitIsKept) {
+  Invocation r;
+  r.command = {"/bin/sh", "-c", "head -c 65536 /dev/zero; head -c 65536 /dev/zero >&2"};
+  r.captureLimit = 64 << 10;
+  Outcome o = runWith(r);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string(65536, '\0'));
+  EXPECT_EQ(o.err, std::string(65536, '\0'));
+}
+
+// The scratch directories of a test process that was killed before it could
+// remove them are removed by the next; those of a live process, another
+// user's or another program's, and any with something mounted in it, are
+// not.
+TEST_F(CliTest, TheScratchDirectoriesOfAKilledTestAreRemovedByTheNext) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  int wstatus;
+  ASSERT_EQ(waitpid(ended, &wstatus, 0), ended);
+  const std::string dead = "plumbline-" + std::to_string(ended) + "-";
+  const std::string live = "plumbline-" + std::to_string(getpid()) + "-abc123";
+  for (const std::string& removed : {dead + "abc123", dead + "py_8char"}) {
+    write(removed + "/.stdout", "y\n");
+    write(removed + "/.brindle/ROADMAP.md", "# Roadmap\n");
+  }
+  const std::set<std::string> kept = {
+      live,           "plumbline-12x-abc123", "plumbline-abc123", "plumbline-bench-abc123",
+      dead + "ab_12", dead + "abc.12"};
+  for (const std::string& name : kept) write(name + "/f", "");
+  write(dead + "a_file", "not a directory");
+  std::set<std::string> left = kept;
+  left.insert(dead + "a_file");
+  // As root, where the kernel lets it, one with a file system mounted in it.
+  const std::string mountPoint = dir_.path() + "/" + dead + "mounted/proc";
+  std::filesystem::create_directories(mountPoint);
+  const bool mounted = mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr) == 0;
+  if (mounted) {
+    write(dead + "mounted/proc/f", "");
+    left.insert(dead + "mounted");
+  }
+
+  removeOrphanedTempDirs(dir_.path());
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    found.insert(entry.path().filename().string());
+  }
+  if (mounted) {
+    EXPECT_TRUE(std::filesystem::exists(mountPoint + "/f"));
+    umount(mountPoint.c_str());
+  } else {
+    found.erase(dead + "mounted");
+  }
+  EXPECT_EQ(found, left);
 }
 
 TEST_F(CliTest, AFullStandardOutputKeepsTheStatus) {

@@ -58,7 +58,7 @@ import tempfile
 import threading
 import urllib.parse
 
-from scratch_env import BUILD_TOOLS, Failure, path_of_links, run
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, run_bounded, scratch_dir
 
 try:
     import yaml
@@ -134,9 +134,9 @@ def run_action(action_dir, runner_temp, workspace, defaults, steps, inputs, runn
         script = os.path.join(runner_temp, "step.sh")
         with open(script, "w", encoding="utf-8") as f:
             f.write(step["run"])
-        r = subprocess.run(["bash", "--noprofile", "--norc", "-eo", "pipefail", script],
-                           cwd=workspace, env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # A step may build plumbline: far less than the test's 900 s.
+        r = run_bounded(["bash", "--noprofile", "--norc", "-eo", "pipefail", script], limit=600,
+                        cwd=workspace, env=env, stderr=subprocess.STDOUT)
         output += r.stdout.decode("utf-8", "replace")
         if r.returncode != 0:
             return r.returncode, output
@@ -424,7 +424,7 @@ def main():
             failures.append(f"{name}: the workflow commands are\n" + "\n".join(annotations(output))
                             + "\nnot\n" + "\n".join(commands))
 
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         action_dir = os.path.join(tmp, "action")
         copy_checkout(source_dir, action_dir)
         runner_temp = os.path.join(tmp, "runner-temp")

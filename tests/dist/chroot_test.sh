@@ -16,7 +16,7 @@ cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: chroot needs root"; exit 77; }
 PATH=$PATH:/usr/sbin:/sbin
 need chroot tar
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/packages"
 make_package TGZ "$cpack" "$build" "$tmp/packages"

@@ -11,7 +11,7 @@ source=$1
 here=$(dirname "$0")
 . "$here/package_lib.sh"
 need git cmp
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 under_test() { sh "$here/commit_under_test.sh" "$1"; }

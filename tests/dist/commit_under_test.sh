@@ -13,7 +13,7 @@
 set -eu
 source=$1
 index=$(git -C "$source" rev-parse --path-format=absolute --git-path index)
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 cp "$index" "$tmp/index"
 export GIT_INDEX_FILE="$tmp/index"

@@ -16,7 +16,7 @@ set -eu
 cpack=$1 build=$2 binary=$3 source=$4 version=$5 emulator=${6:-}
 . "$(dirname "$0")/package_lib.sh"
 need dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg file readelf ldd nm od
-out=$(mktemp -d)
+out=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 make_deb "$cpack" "$build" "$out"
 

@@ -45,11 +45,9 @@ which must then be read as one row, consistent or drifting.
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
-from scratch_env import raise_any, run
+from scratch_env import raise_any, run, run_bounded, scratch_dir
 
 EXPLAINED = ("What plumbline-explain says", "The nearest form that counts")
 NEAR_MISSES = ("As people write it",) + EXPLAINED
@@ -117,8 +115,7 @@ class Command:
         for path, lines in ((roadmap, roadmap_lines), (table, table_lines)):
             with open(path, "wb") as f:
                 f.write("".join(line + "\n" for line in lines).encode("utf-8"))
-        r = subprocess.run(self.command + [roadmap, table], stdin=subprocess.DEVNULL,
-                           capture_output=True)
+        r = run_bounded(self.command + [roadmap, table])
         return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace"), table
 
 
@@ -207,7 +204,7 @@ def main():
     command = (sys.argv[3].split() if len(sys.argv) == 4 else []) + [binary]
     path = os.path.join(source_dir, "doc", "documents.md")
     failures, checked, kinds = [], 0, set()
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         run_command = Command(command, tmp)
         for where, header, rows in tables(path):
             if header not in KINDS:

@@ -8,7 +8,7 @@
 # binary: its words separated by spaces.
 set -eu
 build=$1 source=$2 emulator=${3:-}
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
 . "$(dirname "$0")/package_lib.sh"

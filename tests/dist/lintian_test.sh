@@ -8,7 +8,7 @@ set -eu
 cpack=$1 build=$2
 . "$(dirname "$0")/package_lib.sh"
 need lintian dpkg-shlibdeps
-out=$(mktemp -d)
+out=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 make_deb "$cpack" "$build" "$out"
 

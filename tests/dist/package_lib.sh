@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the package tests: how they fail, skip and make a package.
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -22,5 +23,6 @@ make_deb() {
   make_package DEB "$@"
   set -- "$3"/*.deb
   if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack made $# packages"; fi
+  # shellcheck disable=SC2034  # read by the scripts that source this
   deb=$1
 }

@@ -8,7 +8,7 @@
 # build runs PLUMBLINE_TEST_JOBS compilers (2 by default).
 set -eu
 source_dir=$1
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 fail() {
   echo "FAIL: $*" >&2

@@ -47,9 +47,8 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from scratch_env import BUILD_TOOLS, Failure, path_of_links, run
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, scratch_dir
 
 for tool in ("pre-commit", "git"):
     if not shutil.which(tool):
@@ -65,7 +64,7 @@ def git(*args, cwd, env=None):
 def main():
     source_dir = os.path.abspath(sys.argv[1])
     examples = os.path.join(source_dir, "examples")
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         home = os.path.join(tmp, "home")
         os.makedirs(home)
         with open(os.path.join(home, ".gitconfig"), "w", encoding="utf-8") as f:

@@ -25,9 +25,8 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from scratch_env import Failure, raise_any, run
+from scratch_env import Failure, raise_any, run, scratch_dir
 
 # Records its call as a line of JSON in $GH_LOG: the arguments and, for each
 # that is a file, its bytes' SHA-256 and, for the notes, its text.
@@ -154,7 +153,7 @@ def main():
         ("tag-behind", tag_behind, [tag], False, 1, [], f"the tag {tag} is the commit"),
     ]
     failures = []
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         bin_dir = os.path.join(tmp, "bin")
         write(os.path.join(bin_dir, "gh"), STAND_IN)
         os.chmod(os.path.join(bin_dir, "gh"), 0o755)

@@ -46,16 +46,11 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from scratch_env import path_of_links
+from scratch_env import Failure, path_of_links, run_bounded, scratch_dir
 
 MARKER = re.compile(r"^<!-- checked: (.+?) -->$")
 FENCE = re.compile(r"^(```+|~~~+)")
-
-
-class Failure(Exception):
-    pass
 
 
 def raise_failures(failures):
@@ -129,8 +124,7 @@ def run_session(source_dir, command, where, block):
             explain = words[0] == "plumbline-explain"
             binary = command[:-1] + [os.path.join(os.path.dirname(command[-1]), words[0])
                                      if explain else command[-1]]
-            r = subprocess.run(binary + words[1:], cwd=cwd, stdin=subprocess.DEVNULL,
-                               capture_output=True)
+            r = run_bounded(binary + words[1:], cwd=cwd)
             status = r.returncode
             # plumbline writes its success line alone to standard output,
             # plumbline-explain everything but its error line.
@@ -168,8 +162,8 @@ def check_examples(source_dir, command):
 
 
 def git(repo, *args, check=True):
-    r = subprocess.run(["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"]
-                       + list(args), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    r = run_bounded(["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"] + list(args))
+    r.stdout, r.stderr = (b.decode("utf-8", "replace") for b in (r.stdout, r.stderr))
     if check and r.returncode != 0:
         raise Failure(f"git {' '.join(args)} failed: {r.stderr}")
     return r
@@ -197,7 +191,7 @@ def check_hook(source_dir, command):
 
     consistent = {d: example("consistent", d) for d in ("ROADMAP.md", "REQUIREMENTS.md")}
     drifting = {d: example("drifting", d) for d in ("ROADMAP.md", "REQUIREMENTS.md")}
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         bindir, repo = os.path.join(tmp, "bin"), os.path.join(tmp, "repo")
         # The hook's own temporary files go here, to be found if left behind;
         # its name holds a space.
@@ -366,7 +360,7 @@ def check_quick_start(source_dir):
         ["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)), "commit_under_test.sh"),
          source_dir], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE
     ).stdout.decode().strip()
-    with tempfile.TemporaryDirectory() as tmp:
+    with scratch_dir() as tmp:
         clone, home = os.path.join(tmp, "plumbline"), os.path.join(tmp, "home")
         os.mkdir(home)
         git(tmp, "clone", "-q", "--no-checkout", source_dir, clone)

@@ -13,7 +13,7 @@ set -euo pipefail
 source=$1
 . "$(dirname "$0")/package_lib.sh"
 need git sha256sum dpkg-deb dpkg-parsechangelog dpkg-shlibdeps tar
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 commit=$(sh "$(dirname "$0")/commit_under_test.sh" "$source")
@@ -56,6 +56,7 @@ wait "$two" || fail "the second build failed"
 echo "commit $commit, $arches: SHA-256 of the first build, then of the second"
 paste -d ' ' <(awk '{ print $2 ":", $1 }' "$first/out/SHA256SUMS") \
   <(awk '{ print $1 }' "$second/out/SHA256SUMS")
+# shellcheck disable=SC2086  # one word per architecture
 set -- $arches
 [ "$(wc -l <"$first/out/SHA256SUMS")" -eq $(($# * 2)) ] ||
   fail "not one .deb and one tarball for each of $arches: $(cat "$first/out/SHA256SUMS")"

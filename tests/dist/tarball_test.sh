@@ -15,13 +15,13 @@ set -eu
 cpack=$1 build=$2 source=$3 version=$4 processor=$5 linkage=$6 emulator=${7:-}
 . "$(dirname "$0")/package_lib.sh"
 need readelf sha256sum od python3
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/plumbline-$$-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 out=$tmp/packages
 mkdir "$out"
 make_package TGZ "$cpack" "$build" "$out"
 name=plumbline-$version-Linux-$processor
-made=$(cd "$out" && find . -maxdepth 1 -type f ! -name cpack.log | sed 's|^\./||')
+made=$(cd "$out" && for f in *; do if [ -f "$f" ] && [ "$f" != cpack.log ]; then echo "$f"; fi; done)
 [ "$made" = "$name.tar.gz
 SHA256SUMS" ] || [ "$made" = "SHA256SUMS
 $name.tar.gz" ] || fail "cpack made: $made"

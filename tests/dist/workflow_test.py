@@ -2,7 +2,9 @@
 """Checks that the workflows of .github/workflows/ are ones GitHub would run
 as they are meant to run: each parses as YAML, and every job names a
 GitHub-hosted runner, has a time limit and steps that each either use an
-action or run a script, and writes to the repository only where it must.
+action or run a script, checks out without leaving the job's token in the
+repository's git configuration (nothing after the checkout needs git to
+authenticate), and writes to the repository only where it must.
 
 ci.yml, on a push and on a pull request, reading the repository only, a
 newer run of the same ref cancelling the older:
@@ -12,7 +14,15 @@ newer run of the same ref cancelling the older:
   limit of its own, none cancelled when another fails, which checks the
   repository out and then runs `bash .ci/run "$PART"`, PART the entry's part
   (through the environment, never spliced into the script);
+- that job's container given the entry's privileges alone (options:
+  ${{ matrix.options }}): --privileged for the bare Debian root, ptrace
+  alone (--cap-add SYS_PTRACE) for the parts that run strace or
+  LeakSanitizer, none for the others; its checkout holding the commit's
+  parent, which the release part looks at;
 - one that checks the repository out and then uses its own action (`./`).
+
+No other container of either workflow has options: no job runs with more
+privileges than Docker gives by default.
 
 release.yml, on a pushed tag v* and nothing else, no permissions but the
 ones a job names:
@@ -39,6 +49,11 @@ except ImportError:
     print("SKIP: no PyYAML (Debian package python3-yaml)")
     sys.exit(77)
 
+# The container options of each part of .ci/run that needs more than
+# Docker's defaults; every other part has none.
+PTRACE = "--cap-add SYS_PTRACE"
+PRIVILEGES = {"bare-debian": "--privileged", "suite": PTRACE, "i386": PTRACE, "asan": PTRACE,
+              "fuzz": PTRACE}
 MATRIX = re.compile(r"^\$\{\{ matrix\.([a-z]+) \}\}$")
 TAG = '"$GITHUB_REF_NAME"'
 
@@ -83,6 +98,10 @@ def check_job(workflow, name, job):
             raise Failure(f"{workflow}: job {name}, step {i + 1}: an expression inside a script")
     checkouts = [i for i, s in enumerate(steps)
                  if str(s.get("uses", "")).startswith("actions/checkout@")]
+    for i in checkouts:
+        if (steps[i].get("with") or {}).get("persist-credentials") is not False:
+            raise Failure(f"{workflow}: job {name}, step {i + 1}: the checkout keeps the job's "
+                          "token in the repository's git configuration (persist-credentials)")
     return steps[checkouts[0] + 1:] if checkouts else None
 
 
@@ -94,6 +113,11 @@ def runs(steps, script):
 def image(job):
     container = job.get("container")
     return container.get("image") if isinstance(container, dict) else container
+
+
+def options(job):
+    container = job.get("container")
+    return container.get("options") if isinstance(container, dict) else None
 
 
 def writes(job):
@@ -121,6 +145,8 @@ def check_ci(source_dir):
         after = check_job("ci.yml", name, job) or []
         if writes(job):
             raise Failure(f"ci.yml: job {name} may write to the repository")
+        if options(job) not in (None, "${{ matrix.options }}"):
+            raise Failure(f"ci.yml: job {name}'s container has the options {options(job)!r}")
         if any(s.get("uses") == "./" for s in after):
             action = name
         i = runs(after, 'bash .ci/run "$PART"')
@@ -134,6 +160,16 @@ def check_ci(source_dir):
         if [e.get("part") for e in entries] != parts:
             raise Failure(f"ci.yml: job {name} runs the parts {[e.get('part') for e in entries]}, "
                           f"not those of .ci/run --list, {parts}")
+        given = {e.get("part"): e.get("options") for e in entries}
+        wanted = {part: PRIVILEGES.get(part, "") for part in parts}
+        if options(job) != "${{ matrix.options }}" or given != wanted:
+            raise Failure(f"ci.yml: job {name}'s parts have the container options {given}, "
+                          f"not {wanted}")
+        checkout = next(s for s in job["steps"] if str(s.get("uses", "")).startswith("actions/checkout@"))
+        depth = (checkout.get("with") or {}).get("fetch-depth", 1)
+        if not (isinstance(depth, int) and (depth == 0 or depth >= 2)):
+            raise Failure(f"ci.yml: job {name} checks out without the commit's parent "
+                          f"(fetch-depth {depth!r})")
         names = [e.get("name") for e in entries]
         if job.get("name") != "${{ matrix.name }}" or not all(names) or len(set(names)) != len(names):
             raise Failure(f"ci.yml: job {name}'s parts are not each named: {names}")
@@ -156,6 +192,8 @@ def check_release(source_dir):
     build = publish = None
     for name, job in workflow["jobs"].items():
         after = check_job("release.yml", name, job)
+        if options(job) is not None:
+            raise Failure(f"release.yml: job {name}'s container has the options {options(job)!r}")
         if after is None:
             raise Failure(f"release.yml: job {name} does not check the repository out")
         made, checked = runs(after, "make release"), runs(after, f"tools/publish-release --check {TAG} out/release")
