@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "check.h"
+#include "convenience.h"
 #include "drift.h"
 #include "line_reader.h"
 #include "output.h"

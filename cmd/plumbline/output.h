@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -23,9 +24,8 @@ bool writeAll(int fd, std::string_view text);
 // caller, written out by writeAll whenever it is full and by flush(). A text
 // that fits in kPipeBytes goes out in one write at the flush. Once more
 // comes, the buffer is used whole where the descriptor is no pipe or socket,
-// so that a long text goes out in one write for each buffer's worth (less
-// what the room() asked for left unused at its end) and one for the rest;
-// into a pipe or socket, kPipeBytes at a time, what a pipe holds: a larger
+// so that a long text goes out in one write for each buffer's worth and one
+// for the rest; into a pipe or socket, kPipeBytes at a time, what a pipe holds: a larger
 // piece would only keep the reader waiting while the writer fills it. After
 // a failed write the rest is dropped, so what arrives is always a prefix of
 // the whole. The buffer must outlive this.
@@ -41,22 +41,36 @@ class bufferedOutput {
   bufferedOutput(const bufferedOutput&) = delete;
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
-  void append(std::string_view text);
+  // In the header, so that the many short texts of a report each cost a copy
+  // and no call: one of up to 128 bytes in words of 16 bytes, the last of
+  // which may overlap the one before, which read and write nothing outside
+  // the text and its place.
+  void append(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n > size_ - used_) return appendAfterRoom(text);
+    char* const to = bytes_ + used_;
+    const char* const from = text.data();
+    if (n >= 16 && n <= 128) {
+      std::size_t at = 0;
+      for (; at + 16 < n; at += 16) copy16(to + at, from + at);
+      copy16(to + n - 16, from + n - 16);
+    } else {
+      std::memcpy(to, from, n);
+    }
+    used_ += n;
+  }
   // `n` in decimal digits, as many as it needs and no leading zero.
   void appendDecimal(std::uint64_t n);
-
-  // Room for at least `n` bytes, at most kPipeBytes, and up to end(), to be
-  // filled by the caller and taken by commit().
-  char* room(std::size_t n) {
-    if (n > size_ - used_) makeRoom(n);
-    return bytes_ + used_;
-  }
-  void commit(std::size_t n) { used_ += n; }
-  const char* end() const { return bytes_ + size_; }
 
   void flush();
 
  private:
+  static void copy16(char* to, const char* from) {
+    char word[16];
+    std::memcpy(word, from, 16);
+    std::memcpy(to, word, 16);
+  }
+  void appendAfterRoom(std::string_view text);
   void makeRoom(std::size_t n);
 
   int fd_;
