@@ -46,21 +46,44 @@ class bufferedOutput {
   // which may overlap the one before, which read and write nothing outside
   // the text and its place.
   void append(std::string_view text) {
-    const std::size_t n = text.size();
-    if (n > size_ - used_) return appendAfterRoom(text);
-    char* const to = bytes_ + used_;
-    const char* const from = text.data();
-    if (n >= 16 && n <= 128) {
-      std::size_t at = 0;
-      for (; at + 16 < n; at += 16) copy16(to + at, from + at);
-      copy16(to + n - 16, from + n - 16);
-    } else {
-      std::memcpy(to, from, n);
-    }
-    used_ += n;
+    if (text.size() > size_ - used_) return appendAfterRoom(text);
+    copyShort(bytes_ + used_, text.data(), text.size());
+    used_ += text.size();
   }
   // `n` in decimal digits, as many as it needs and no leading zero.
   void appendDecimal(std::uint64_t n);
+
+  // Appends to `out` for as long as it lives, as `out` does, the place of
+  // the next byte kept in itself: a local whose address nobody takes, which
+  // the compiler keeps in a register, where each byte stored through
+  // bufferedOutput might change its members, which then go to memory and back
+  // for every text.
+  class appender {
+   public:
+    explicit appender(bufferedOutput& out)
+        : out_(out), at_(out.bytes_ + out.used_), end_(out.bytes_ + out.size_) {}
+    ~appender() { out_.used_ = static_cast<std::size_t>(at_ - out_.bytes_); }
+    appender(const appender&) = delete;
+    appender& operator=(const appender&) = delete;
+
+    void append(std::string_view text) {
+      const std::size_t n = text.size();
+      if (n > static_cast<std::size_t>(end_ - at_)) {
+        out_.used_ = static_cast<std::size_t>(at_ - out_.bytes_);
+        out_.appendAfterRoom(text);
+        at_ = out_.bytes_ + out_.used_;
+        end_ = out_.bytes_ + out_.size_;
+        return;
+      }
+      copyShort(at_, text.data(), n);
+      at_ += n;
+    }
+
+   private:
+    bufferedOutput& out_;
+    char* at_;
+    char* end_;
+  };
 
   void flush();
 
@@ -69,6 +92,21 @@ class bufferedOutput {
     char word[16];
     std::memcpy(word, from, 16);
     std::memcpy(to, word, 16);
+  }
+  static void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n < 16) {
+      std::uint64_t first, last;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + n - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + n - 8, &last, 8);
+    } else if (n >= 16 && n <= 128) {
+      std::size_t at = 0;
+      for (; at + 16 < n; at += 16) copy16(to + at, from + at);
+      copy16(to + n - 16, from + n - 16);
+    } else {
+      std::memcpy(to, from, n);
+    }
   }
   void appendAfterRoom(std::string_view text);
   void makeRoom(std::size_t n);

@@ -96,12 +96,20 @@ void driftReport::sort() {
   }
 }
 
+// Each identifier is unpacked a line ahead, into the other of two scratches:
+// read back at once, its bytes would still be on their way from the stores
+// that wrote them, and a load that spans two stores waits for both.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
-  driftReport::idScratch scratch;
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    out.append("  ");
-    appendDriftLine(out, report.id(i, scratch), report.direction(i));
-    out.append("\n");
+  driftReport::idScratch scratch[2];
+  bufferedOutput::appender lines(out);
+  const std::size_t n = report.size();
+  std::string_view next = n == 0 ? std::string_view() : report.id(0, scratch[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view id = next;
+    if (i + 1 < n) next = report.id(i + 1, scratch[(i + 1) % 2]);
+    lines.append("  ");
+    appendDriftLine(lines, id, report.direction(i));
+    lines.append("\n");
   }
 }
 

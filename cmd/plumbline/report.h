@@ -114,16 +114,14 @@ class driftReport {
 // written; the report indents it by two spaces.
 template <class Output>
 void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
-  // The tails by the direction's number: no branch on a direction, which
-  // sorted lines take in no order a processor could guess.
-  static constexpr std::string_view kTails[] = {
-      ": status=Pending, expected=Complete (direction=forward)",
-      ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
-      "(direction=reverse)"};
-  static_assert(static_cast<int>(driftDirection::forward) == 0 &&
-                static_cast<int>(driftDirection::reverse) == 1);
   out.append(id);
-  out.append(kTails[static_cast<int>(dir)]);
+  if (dir == driftDirection::forward) {
+    out.append(std::string_view(": status=Pending, expected=Complete (direction=forward)"));
+  } else {
+    out.append(
+        std::string_view(": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
+                         "(direction=reverse)"));
+  }
 }
 
 // Every drift line of the report in order, each indented by two spaces and
