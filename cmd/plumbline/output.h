@@ -79,6 +79,20 @@ class bufferedOutput {
       at_ += n;
     }
 
+    // Room for `n` bytes from the place it returns, at most kPipeBytes,
+    // where the caller writes directly and then moves the place past what it
+    // wrote (moveTo); bytes written past that have no meaning.
+    char* room(std::size_t n) {
+      if (n > static_cast<std::size_t>(end_ - at_)) {
+        out_.used_ = static_cast<std::size_t>(at_ - out_.bytes_);
+        out_.makeRoom(n);
+        at_ = out_.bytes_ + out_.used_;
+        end_ = out_.bytes_ + out_.size_;
+      }
+      return at_;
+    }
+    void moveTo(char* at) { at_ = at; }
+
    private:
     bufferedOutput& out_;
     char* at_;

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "word_sort.h"
 
@@ -96,20 +97,66 @@ void driftReport::sort() {
   }
 }
 
-// Each identifier is unpacked a line ahead, into the other of two scratches:
-// read back at once, its bytes would still be on their way from the stores
-// that wrote them, and a load that spans two stores waits for both.
+namespace {
+
+// What appendDriftLine writes after the identifier, for each direction,
+// made from it when this is compiled and padded to one size: the writer
+// copies a tail whole, without a branch on its direction, which sorted
+// lines take in no order a processor could guess, nor on its length.
+struct paddedTail {
+  static constexpr std::size_t kBytes = 96;
+  char bytes[kBytes] = {};
+  std::size_t size = 0;
+  constexpr void append(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+  }
+};
+constexpr paddedTail tailOf(driftDirection dir) {
+  paddedTail tail;
+  appendDriftLine(tail, "", dir);
+  return tail;
+}
+constexpr paddedTail kTails[2] = {tailOf(driftDirection::forward), tailOf(driftDirection::reverse)};
+static_assert(static_cast<int>(driftDirection::reverse) == 1);
+
+// Room for a whole line of a packed identifier, unpacked in place.
+constexpr std::size_t kPackedLineBytes = 2 + kUnpackBytes + paddedTail::kBytes + 1;
+static_assert(kMaxPackedIdBytes <= kUnpackBytes && kUnpackBytes == 16 + 4);
+
+template <std::size_t kBytes>
+void copyWord(char* to, const char* from) {
+  char word[kBytes];
+  std::memcpy(word, from, kBytes);
+  std::memcpy(to, word, kBytes);
+}
+
+}  // namespace
+
+// A line of a packed identifier is written in place: its spaces, the
+// identifier unpacked right after them, its padded tail whole over what
+// unpacking wrote past its end, and its line feed, each line over what the
+// one before wrote past its own. Any other identifier is appended with the
+// text as appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
-  driftReport::idScratch scratch[2];
   bufferedOutput::appender lines(out);
-  const std::size_t n = report.size();
-  std::string_view next = n == 0 ? std::string_view() : report.id(0, scratch[0]);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view id = next;
-    if (i + 1 < n) next = report.id(i + 1, scratch[(i + 1) % 2]);
-    lines.append("  ");
-    appendDriftLine(lines, id, report.direction(i));
-    lines.append("\n");
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    char* at = lines.room(kPackedLineBytes);
+    auto& scratch = *reinterpret_cast<driftReport::idScratch*>(at + 2);
+    const std::string_view id = report.id(i, scratch);
+    const driftDirection dir = report.direction(i);
+    if (id.data() != scratch) {  // kept whole, of any length
+      lines.append("  ");
+      appendDriftLine(lines, id, dir);
+      lines.append("\n");
+      continue;
+    }
+    copyWord<2>(at, "  ");
+    at += 2 + id.size();
+    const paddedTail& tail = kTails[static_cast<int>(dir)];
+    for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
+    at += tail.size;
+    *at++ = '\n';
+    lines.moveTo(at);
   }
 }
 

@@ -113,7 +113,7 @@ class driftReport {
 // not COMPLETE in ROADMAP) (direction=reverse)". The one place its text is
 // written; the report indents it by two spaces.
 template <class Output>
-void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
+constexpr void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
   out.append(id);
   if (dir == driftDirection::forward) {
     out.append(std::string_view(": status=Pending, expected=Complete (direction=forward)"));
