@@ -14,8 +14,9 @@
 // - verify gives the model's error, or no error, the model's consistent
 //   count and its drift lines, each whole and in the model's order (by the
 //   identifiers' bytes, rows with the same identifier in table order);
-// - the drift lines written as main writes them, through the read buffer,
-//   are those lines, each with a line feed, byte for byte;
+// - the drift lines written as main writes them, through the read buffer
+//   (or 4 KiB of it, which they fill many times), are those lines, each with
+//   a line feed, byte for byte;
 // - the line reader gives exactly the model's lines, or stops after the lines
 //   before one that is longer than a line may be, with the over-long-line
 //   error and that line's number;
@@ -191,7 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
   reportFile.write({});
   {
-    plumbline::bufferedOutput out(reportFile.descriptor(), memory);
+    // Through 4 KiB of it for one input in four, which a report of a few
+    // hundred lines fills many times over.
+    const std::size_t outBytes = size % 4 == 3 ? 4096 : memory.size();
+    plumbline::bufferedOutput out(reportFile.descriptor(), memory.first(outBytes));
     plumbline::writeDriftLines(result.drift, out);
     out.flush();
   }

@@ -20,55 +20,49 @@ namespace {
 constexpr const char* kDefaultRoadmap = ".brindle/ROADMAP.md";
 constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
-// The header with the number of lines, then each line and a line feed,
-// through `memory`, which the documents were read through and which nothing
-// reads any more: its pages are those that reading touched, and into a file
-// a report of n bytes takes about n / 1 MiB writes (bufferedOutput). The
-// header is put together in the buffer itself, like the lines, and takes
+// Writes to `fd` what `fill` appends, through `memory`, which the documents
+// were read through and which nothing reads any more: its pages are those
+// that reading touched, a short text goes out in one write, and a long
+// report of n bytes into a file in about n / 1 MiB (bufferedOutput). Takes
 // nothing from the heap.
-void writeReport(const plumbline::driftReport& drift, plumbline::readBufferSpan memory) {
-  plumbline::bufferedOutput out(STDERR_FILENO, memory);
-  out.append("requirements drift detected (");
-  out.appendDecimal(drift.size());
-  out.append("):\n");
-  plumbline::writeDriftLines(drift, out);
-  out.flush();
-}
-
-// The success line, put together in `memory` and written in one write.
-void writeSuccess(std::size_t consistent, plumbline::readBufferSpan memory) {
-  plumbline::bufferedOutput out(STDOUT_FILENO, memory);
-  out.append("\xe2\x9c\x93 ");
-  out.appendDecimal(consistent);
-  out.append(" requirements consistent with roadmap\n");
-  out.flush();
-}
-
-// The error line, put together in `memory` and written in one write.
-void writeError(std::string_view error, plumbline::readBufferSpan memory) {
-  plumbline::bufferedOutput out(STDERR_FILENO, memory);
-  out.append("plumbline: ");
-  out.append(error);
-  out.append("\n");
+template <class Fill>
+void writeThrough(int fd, plumbline::readBufferSpan memory, Fill fill) {
+  plumbline::bufferedOutput out(fd, memory);
+  fill(out);
   out.flush();
 }
 
 // Everything up to the first byte written: every allocation of the run is
 // made here, before any output, so that running out of memory can still
-// end it with the one error line and nothing else.
+// end it with the one error line and nothing else. Then the error line
+// (status 2), the report, its header with the number of lines and then each
+// line (status 1), or the success line (status 0).
 int run(std::string_view roadmapPath, std::string_view requirementsPath) {
   const plumbline::readBuffer memory(plumbline::readBuffer::release::atExit);
   const plumbline::verifyResult result =
       plumbline::verify(roadmapPath, requirementsPath, memory.bytes());
   if (!result.error.empty()) {
-    writeError(result.error, memory.bytes());
+    writeThrough(STDERR_FILENO, memory.bytes(), [&](plumbline::bufferedOutput& out) {
+      out.append("plumbline: ");
+      out.append(result.error);
+      out.append("\n");
+    });
     return 2;
   }
   if (!result.drift.empty()) {
-    writeReport(result.drift, memory.bytes());
+    writeThrough(STDERR_FILENO, memory.bytes(), [&](plumbline::bufferedOutput& out) {
+      out.append("requirements drift detected (");
+      out.appendDecimal(result.drift.size());
+      out.append("):\n");
+      plumbline::writeDriftLines(result.drift, out);
+    });
     return 1;
   }
-  writeSuccess(result.consistent, memory.bytes());
+  writeThrough(STDOUT_FILENO, memory.bytes(), [&](plumbline::bufferedOutput& out) {
+    out.append("\xe2\x9c\x93 ");
+    out.appendDecimal(result.consistent);
+    out.append(" requirements consistent with roadmap\n");
+  });
   return 0;
 }
 
