@@ -42,9 +42,7 @@ class bufferedOutput {
   bufferedOutput& operator=(const bufferedOutput&) = delete;
 
   // In the header, so that the many short texts of a report each cost a copy
-  // and no call: one of up to 128 bytes in words of 16 bytes, the last of
-  // which may overlap the one before, which read and write nothing outside
-  // the text and its place.
+  // and no call (copyShort).
   void append(std::string_view text) {
     if (text.size() > size_ - used_) return appendAfterRoom(text);
     copyShort(bytes_ + used_, text.data(), text.size());
@@ -107,6 +105,9 @@ class bufferedOutput {
     std::memcpy(word, from, 16);
     std::memcpy(to, word, 16);
   }
+  // A text of 8 to 15 bytes in two words of eight, one of 16 to 128 in words
+  // of sixteen, the last of either overlapping the one before: nothing is
+  // read or written outside the text and its place.
   static void copyShort(char* to, const char* from, std::size_t n) {
     if (n >= 8 && n < 16) {
       std::uint64_t first, last;
