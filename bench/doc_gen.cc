@@ -246,6 +246,23 @@ std::string shaped(std::string row, std::uint64_t number, tableShape shape,
     case tableShape::extraColumns:
       row.insert(row.find('|', id) + 1, " owner | P2 | 3 days | none | see notes |");
       break;
+    case tableShape::randomIds: {
+      // A number of one to six digits drawn from the row's own, so that the
+      // same number comes about four times in a million rows, and a letter
+      // case drawn from it too.
+      std::uint64_t x = number * 0x9E3779B97F4A7C15ULL;
+      x = (x ^ x >> 31) * 0xBF58476D1CE4E5B9ULL;
+      x ^= x >> 29;
+      const std::string n = std::to_string(number);
+      const std::string drawn = std::to_string(x % 250000 + 1);
+      for (int i = 0; i < 3; ++i) {
+        const bool lower = (x >> (40 + i) & 1) != 0;
+        row[id + i] = static_cast<char>(lower ? row[id + i] | 0x20 : row[id + i] & ~0x20);
+      }
+      row.replace(id + 4, n.size(), drawn);
+      fieldBytes = fieldBytes + drawn.size() - n.size();
+      break;
+    }
   }
   return row;
 }

@@ -58,8 +58,10 @@ void writeProseRoadmap(DocSink& out, std::uint64_t bytes);
 // the prefix of row n in the letter case of n's low three bits (REQ, REq,
 // ... req); `keptWhole` writes identifiers of sixteen digits, too long to
 // pack, which the report keeps whole; `extraColumns` puts five cells more
-// between the identifier and the phase.
-enum class tableShape { usual, mixedCase, keptWhole, extraColumns };
+// between the identifier and the phase; `randomIds` draws each row's
+// number (one to six digits, each about four times in a million rows) and
+// its letter case at random from the row's place.
+enum class tableShape { usual, mixedCase, keptWhole, extraColumns, randomIds };
 struct tableStats {
   std::uint64_t rows = 0;
   std::uint64_t fieldBytes = 0;  // identifier, trimmed phase and canonical status of each row

@@ -9,7 +9,8 @@
 //                                    (K = 0: none, 1: all, 2: half)
 //   table-drift-mixed-case N K       the same in the shapes of writeTable:
 //   table-drift-kept-whole N K       identifiers in every letter case, of
-//   table-drift-extra-columns N K    sixteen digits, or with five more cells
+//   table-drift-extra-columns N K    sixteen digits, or with five more cells,
+//   table-drift-random-ids N K       or random, repeated, of any letter case
 //   dash-line, spaces-row            one hostile line of just under 1 MiB
 //   dash-roadmap N                   N hostile heading lines
 // A table's kinds print "rows N field_bytes M" on standard output: the rows
@@ -53,7 +54,8 @@ bool generate(const std::string& kind, std::uint64_t n, std::uint64_t k, DocSink
         {"table-drift", gen::tableShape::usual},
         {"table-drift-mixed-case", gen::tableShape::mixedCase},
         {"table-drift-kept-whole", gen::tableShape::keptWhole},
-        {"table-drift-extra-columns", gen::tableShape::extraColumns}};
+        {"table-drift-extra-columns", gen::tableShape::extraColumns},
+        {"table-drift-random-ids", gen::tableShape::randomIds}};
     const auto shape = std::find_if(std::begin(kShapes), std::end(kShapes),
                                     [&](const auto& s) { return s.first == kind; });
     if (kind.starts_with("table-drift") && shape == std::end(kShapes)) return false;

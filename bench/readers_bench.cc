@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "convenience.h"
 #include "doc_gen.h"
 #include "line_reader.h"
 #include "requirements.h"

@@ -1,17 +1,13 @@
 // Micro-benchmarks of the report's sort on a million narrow words, as the
 // report makes them, each reporting the words sorted per second: identifiers
-// numbered in order as tables number them, one in seven in lower case
-// (classes in a few runs, merged); the same in all eight letter cases in
-// turns; two runs of random keys whose words come in turns (the merging's
-// hard case: every streak a word or two); and words in no order (the radix
-// sort's). Each sort goes through a 1 MiB room, as the report's does through
-// the read buffer, and fresh memory for the rest.
+// numbered in order as tables number them, one in seven in lower case; the
+// same in all eight letter cases in turns; two runs of random keys whose
+// words come in turns; and words in no order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -59,14 +55,12 @@ std::vector<std::uint32_t> inNoOrder() {
 }
 
 void sortWords(benchmark::State& state, const std::vector<std::uint32_t>& words) {
-  std::vector<char> buffer(std::size_t{1} << 20);
-  const std::span<char> room[] = {buffer};
   std::vector<std::uint32_t> sorted;
   for (auto _ : state) {
     state.PauseTiming();
     sorted = words;
     state.ResumeTiming();
-    plumbline::stableSortFromBit(std::span(sorted), 1, room);
+    plumbline::stableSortFromBit(sorted, 1);
     benchmark::DoNotOptimize(sorted.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -12,7 +12,7 @@
 //   bar and no pattern white space at either end;
 // - trimSpace takes from the input, as arbitrary bytes, exactly what the
 //   reference trim takes (a plain decoder and a set of the white space code
-//   points), and normalizeStatus gives what the reference's status word does.
+//   points).
 // The input is taken whole as one line, line feeds and all, which is more than
 // the readers ever hand the matchers.
 #include <re2/re2.h>
@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "check.h"
+#include "convenience.h"
 #include "pattern_space.h"
 #include "patterns.h"
 #include "requirements.h"
@@ -101,14 +102,13 @@ void checkRow(std::string_view line, bool utf8) {
   }
 }
 
-// The trim and the status word on arbitrary bytes. Where they are the same
+// The trim on arbitrary bytes. Where the two are the same
 // as views, they are the same stretch of the input.
 void checkTrim(std::string_view text) {
   const std::string_view trimmed = plumbline::trimSpace(text);
   const std::string_view want = reference::trim(text);
   FUZZ_CHECK(trimmed == want);
   FUZZ_CHECK(trimmed.empty() || trimmed.data() == want.data());
-  FUZZ_CHECK(plumbline::normalizeStatus(text) == reference::statusWord(text));
 }
 
 }  // namespace

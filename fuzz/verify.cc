@@ -3,7 +3,9 @@
 // command's rules.
 //
 // The input is the roadmap, a NUL byte and the requirements document (without
-// a NUL, all of it is the roadmap and the table is empty). Each document is
+// a NUL, all of it is the roadmap and the table is empty); to an input of an
+// odd length, the table gets rows of its own that drift, enough for the
+// report's radix sort (addDriftingRows). Each document is
 // written to a file of its own in a scratch directory, on the memory file
 // system where there is one, made once per process and removed at its end,
 // and the run reads them like any other files. One read buffer serves every
@@ -12,8 +14,9 @@
 // - verify gives the model's error, or no error, the model's consistent
 //   count and its drift lines, each whole and in the model's order (by the
 //   identifiers' bytes, rows with the same identifier in table order);
-// - the drift lines written as main writes them, through the read buffer,
-//   are those lines, each with a line feed, byte for byte;
+// - the drift lines written as main writes them, through the read buffer
+//   (or 4 KiB of it, which they fill many times), are those lines, each with
+//   a line feed, byte for byte;
 // - the line reader gives exactly the model's lines, or stops after the lines
 //   before one that is longer than a line may be, with the over-long-line
 //   error and that line's number;
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "check.h"
+#include "convenience.h"
 #include "drift.h"
 #include "line_reader.h"
 #include "output.h"
@@ -39,6 +43,7 @@
 #include "requirements.h"
 #include "roadmap.h"
 #include "run.h"
+#include "word_sort.h"
 
 namespace {
 
@@ -137,6 +142,32 @@ void checkReaders(const reference::documents& want, const std::string& roadmapPa
   FUZZ_CHECK(table.rows == want.rows);
 }
 
+// Appends kRadixFrom pairs of rows that name v0.1, one Complete and one
+// Pending, so that one of each pair drifts whatever the roadmap holds: a
+// report large enough for the radix sort, which the inputs libFuzzer makes
+// would seldom reach. Their identifiers are drawn from the input, with 1 to
+// 17 digits by its length, so that the report is narrow, wide or keeps them
+// whole, and of every letter case.
+void addDriftingRows(std::string& table, std::string_view input) {
+  std::uint64_t seed = 1469598103934665603ULL;
+  for (const char c : input) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  const std::size_t digits = 1 + input.size() % 17;
+  table += "\n";
+  for (std::size_t i = 0; i < plumbline::kRadixFrom; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::string id = "REQ-";
+    for (std::size_t k = 0; k < 3; ++k) {
+      if ((seed >> (61 + k) & 1) != 0) id[k] = static_cast<char>(id[k] | 0x20);
+    }
+    for (std::size_t k = 0; k < digits; ++k) {
+      id += static_cast<char>('0' + (seed >> (4 * k % 60) & 7));
+    }
+    for (const char* status : {"Complete", "Pending"}) {
+      table += "| " + id + " | x | v0.1 | " + status + " |\n";
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -148,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\0');
   const std::string_view roadmap = input.substr(0, split);
-  const std::string_view requirements =
-      split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  std::string requirements(split == std::string_view::npos ? std::string_view()
+                                                           : input.substr(split + 1));
+  if (size % 2 == 1) addDriftingRows(requirements, input);
   roadmapFile.write(roadmap);
   requirementsFile.write(requirements);
   const std::string& roadmapPath = roadmapFile.path();
@@ -160,7 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const plumbline::verifyResult result = plumbline::verify(roadmapPath, requirementsPath, memory);
   reportFile.write({});
   {
-    plumbline::bufferedOutput out(reportFile.descriptor(), memory);
+    // Through 4 KiB of it for one input in four, which a report of a few
+    // hundred lines fills many times over.
+    const std::size_t outBytes = size % 4 == 3 ? 4096 : memory.size();
+    plumbline::bufferedOutput out(reportFile.descriptor(), memory.first(outBytes));
     plumbline::writeDriftLines(result.drift, out);
     out.flush();
   }

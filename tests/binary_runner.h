@@ -60,6 +60,7 @@ struct Invocation {
   bool emptyEnvironment = false;     // start from no variables rather than the test's own
   std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the above
   int user = -1;                     // when >= 0, run as this user id and group id
+  rlim_t addressSpace = 0;           // when > 0, the command's RLIMIT_AS, set before exec
   // How long it may run before it is killed: far longer than the slowest run
   // of the tests takes under the slowest emulator (a table of 2 GiB), and
   // less than a test's own limit of 120 s, so that it is the runner that says
@@ -319,6 +320,10 @@ inline Outcome runBinary(const std::string& dir, const Invocation& r) {
       // reach; under the emulator it is the emulator that is executed, and it
       // then fails to read the binary. Both are the same failure.
       if (emulated && access(binary.c_str(), R_OK) != 0) _exit(98);
+    }
+    if (r.addressSpace > 0) {
+      const struct rlimit limit = {r.addressSpace, r.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(96);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(98);

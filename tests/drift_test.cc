@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convenience.h"
 #include "patterns.h"
 #include "report_lines.h"
 #include "temp_dir.h"
@@ -39,7 +40,7 @@ TEST(MilestoneVersions, TakesEachTokenWholeOnceInOrder) {
       {"", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ((reqRow{"REQ-1", c.phase, "Pending"}.milestoneVersions()), c.versions) << c.phase;
+    EXPECT_EQ(milestoneVersions(reqRow{"REQ-1", c.phase, "Pending"}), c.versions) << c.phase;
     EXPECT_EQ(captureMilestoneVersions(c.phase), c.versions) << c.phase;
   }
 }
@@ -61,7 +62,7 @@ TEST(MilestoneVersions, TheScanByHandFindsTheTokensOfThePattern) {
       if (std::find(scanned.begin(), scanned.end(), v) == scanned.end()) scanned.emplace_back(v);
     }
     ASSERT_EQ(scanned, captureMilestoneVersions(phase)) << phase;
-    ASSERT_EQ(scanned, (reqRow{"REQ-1", phase, "Pending"}.milestoneVersions())) << phase;
+    ASSERT_EQ(scanned, milestoneVersions(reqRow{"REQ-1", phase, "Pending"})) << phase;
   }
 }
 
@@ -102,7 +103,8 @@ TEST(JudgeRow, AppliesTheDriftRules) {
       {"v0.7x", "Complete", "reverse"},
       {"v0.5", "Complete", "reverse"},
   };
-  const completedVersions versions(completed);
+  completedVersions versions;
+  addAndSeal(versions, completed);
   for (const Case& c : cases) {
     for (const auto dir : {judgeRow({"REQ-1", c.phase, c.status}, completed),
                            judgeRow({"REQ-1", c.phase, c.status}, versions)}) {

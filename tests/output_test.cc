@@ -27,7 +27,7 @@ TEST(WriteAll, WritesEveryByteOrSaysItFailed) {
 }
 
 // Small pieces, pieces that do not fit in what is left of the buffer, one
-// larger than the whole buffer, and room filled in place: all arrive in order.
+// larger than the whole buffer: all arrive in order.
 TEST(BufferedOutput, DeliversEverythingInOrder) {
   MemoryFile file;
   std::vector<char> bytes(kOutputBytes);
@@ -40,13 +40,7 @@ TEST(BufferedOutput, DeliversEverythingInOrder) {
   for (int i = 0; i < 5000; ++i) append("line " + std::to_string(i) + "\n");
   append(std::string(kOutputBytes - 10, 'b'));
   append(std::string(kOutputBytes + 1, 'c'));
-  for (int i = 0; i < 100; ++i) {
-    char* at = out.room(1000);
-    ASSERT_GE(out.end() - at, 1000);
-    std::memset(at, 'd' + i % 3, 999);
-    out.commit(999);
-    want.append(999, static_cast<char>('d' + i % 3));
-  }
+  for (int i = 0; i < 100; ++i) append(std::string(999, static_cast<char>('d' + i % 3)));
   append("end\n");
   // Before the flush, what arrived is the start of it; the rest is held.
   const std::string before = file.contents();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convenience.h"
 #include "report.h"
 
 namespace plumbline {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convenience.h"
 #include "memory_file.h"
 #include "report_lines.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "convenience.h"
 #include "line_pieces.h"
 #include "line_reader.h"
 #include "patterns.h"
@@ -182,15 +183,6 @@ TEST(TrimSpace, TakesWhatTheReferenceTakesForEveryCodePointAndByte) {
       expectSame(std::string{static_cast<char>(first), static_cast<char>(second)}, "\xe2\x80\x8b");
     }
   }
-}
-
-TEST(NormalizeStatus, GivesTheCanonicalWord) {
-  EXPECT_EQ(normalizeStatus("COMPLETE"), "Complete");
-  EXPECT_EQ(normalizeStatus("complete"), "Complete");
-  EXPECT_EQ(normalizeStatus("cOmPlEtE"), "Complete");
-  EXPECT_EQ(normalizeStatus("pENDING"), "Pending");
-  EXPECT_EQ(normalizeStatus(" Pending\xc2\xa0"), "Pending");
-  EXPECT_EQ(normalizeStatus(" "), "");
 }
 
 TEST(ParseRequirements, KeepsRowsInFileOrderAndSkipsTheRest) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "convenience.h"
 #include "line_pieces.h"
 #include "line_reader.h"
 #include "patterns.h"

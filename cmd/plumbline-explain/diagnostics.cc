@@ -85,8 +85,8 @@ void diagnosticWriter::drift(std::size_t line, std::string_view id, driftDirecti
     return;
   }
   wrote_ = true;
-  char* const begin = out_.room(most);
-  char* at = put(begin, path_);
+  bufferedOutput::appender out(out_);
+  char* at = put(out.room(most), path_);
   *at++ = ':';
   at = putDecimal(at, line);
   at = put(at, ": ");
@@ -94,7 +94,7 @@ void diagnosticWriter::drift(std::size_t line, std::string_view id, driftDirecti
   appendDriftLine(text, id, dir);
   at += text.size();
   *at++ = '\n';
-  out_.commit(static_cast<std::size_t>(at - begin));
+  out.moveTo(at);
 }
 
 void diagnosticWriter::countedInCodeBlock(std::size_t line, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "digits.h"
 #include "quote.h"
@@ -10,18 +11,6 @@
 #include "roadmap.h"
 
 namespace plumbline {
-
-std::vector<std::string> reqRow::milestoneVersions() const {
-  std::vector<std::string> versions;
-  std::size_t from = 0;
-  for (;;) {
-    const std::string_view version = nextMilestoneVersion(phase, from);
-    if (version.empty()) return versions;
-    if (std::find(versions.begin(), versions.end(), version) == versions.end()) {
-      versions.emplace_back(version);
-    }
-  }
-}
 
 std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from) {
   const char* const data = phase.data();
@@ -58,25 +47,31 @@ std::optional<std::uint64_t> versionWord(std::string_view version) {
 // so few costs less than halving the range; more, by halving it.
 constexpr std::size_t kFewWords = 8;
 
-// Whether `version` is exactly a token as nextMilestoneVersion() finds them.
-bool isVersionToken(std::string_view version) {
-  std::size_t from = 0;
-  return nextMilestoneVersion(version, from) == version;
+template <class T>
+void sortDroppingRepeats(std::vector<T>& all) {
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+}
+
+// Drops the repeated elements of `all` once the room for them is full, and
+// makes more room only when that leaves more than half of it taken: until the
+// next time, at least half as many again are added, so that a roadmap that
+// names the same milestones over and over costs no more memory than their
+// number and each one added costs a share of one sort.
+template <class T>
+void makeRoomForOneMore(std::vector<T>& all) {
+  if (all.size() < all.capacity()) return;
+  sortDroppingRepeats(all);
+  if (all.size() > all.capacity() / 2) all.reserve(2 * all.capacity());
 }
 
 }  // namespace
 
-completedVersions::completedVersions(const completedMilestones& completed) {
-  for (const std::string& version : completed) {
-    if (isVersionToken(version)) add(version);  // any other is never named by a row
-  }
-  seal();
-}
-
 void completedVersions::add(std::string_view version) {
   const auto word = versionWord(version);
   if (!word) {
-    long_.emplace(version);
+    makeRoomForOneMore(long_);
+    long_.emplace_back(version);
     return;
   }
   if (many_.empty()) {
@@ -89,32 +84,18 @@ void completedVersions::add(std::string_view version) {
     }
     many_.assign(few_, few_ + fewCount_);
   }
-  if (many_.size() == many_.capacity()) compact();
+  makeRoomForOneMore(many_);
   many_.push_back(*word);
 }
 
-// Drops the repeated words once the room for them is full, and makes more
-// room only when that leaves more than half of it taken: until the next time,
-// at least half as many words again are added, so that a roadmap that names
-// the same milestones over and over costs no more memory than their number
-// and each word added costs a share of one sort.
-void completedVersions::compact() {
-  sortDroppingRepeats();
-  if (many_.size() > many_.capacity() / 2) many_.reserve(2 * many_.capacity());
-}
-
-void completedVersions::sortDroppingRepeats() {
-  std::sort(many_.begin(), many_.end());
-  many_.erase(std::unique(many_.begin(), many_.end()), many_.end());
-}
-
 void completedVersions::seal() {
+  sortDroppingRepeats(long_);
   if (many_.empty()) {
     std::sort(few_, few_ + fewCount_);
     wordsBegin_ = few_;
     wordsEnd_ = few_ + fewCount_;
   } else {
-    sortDroppingRepeats();
+    sortDroppingRepeats(many_);
     wordsBegin_ = many_.data();
     wordsEnd_ = many_.data() + many_.size();
   }
@@ -130,7 +111,8 @@ bool completedVersions::contains(std::string_view version) const {
     }
     return std::binary_search(wordsBegin_, wordsEnd_, *word);
   }
-  return !long_.empty() && long_.contains(std::string(version));
+  return !long_.empty() &&
+         std::binary_search(long_.begin(), long_.end(), version, std::less<std::string_view>());
 }
 
 // A version that appears twice is looked up twice, which changes nothing: the
@@ -147,11 +129,6 @@ std::optional<driftDirection> judgeRow(const reqRowView& row, const completedVer
       row.status.size() == 8 && std::memcmp(row.status.data(), "Complete", 8) == 0;
   if (namesCompleted == isComplete) return std::nullopt;
   return namesCompleted ? driftDirection::forward : driftDirection::reverse;
-}
-
-std::optional<driftDirection> judgeRow(const reqRowView& row,
-                                       const completedMilestones& completed) {
-  return judgeRow(row, completedVersions(completed));
 }
 
 namespace {
@@ -205,16 +182,8 @@ verifyResult verify(std::string_view roadmapPath, std::string_view requirementsP
     return {{}, 0, std::string("no REQ rows found in ").append(requirementsPath)};
   }
   const std::size_t consistent = table.rows - drift.size();
-  // The table is closed and nothing points into the buffer any more, so the
-  // sort moves the entries through it (read_buffer.h).
-  const std::span<char> room[] = {memory};
-  drift.sort(room);
+  drift.sort();
   return {std::move(drift), consistent, {}};
-}
-
-verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath) {
-  readBuffer memory;
-  return verify(roadmapPath, requirementsPath, memory.bytes());
 }
 
 }  // namespace plumbline

@@ -31,14 +31,13 @@ std::string_view nextMilestoneVersion(std::string_view phase, std::size_t& from)
 // version token with up to 15 digits is looked up as one word among the
 // sorted words of the completed versions, its digits packed into nibbles
 // (digits.h), so that no string is made or hashed for it; a longer one in a
-// set of such versions. The words of a roadmap's few completed milestones
+// sorted list of such versions. The words of a roadmap's few completed milestones
 // are kept in the object itself, so that a typical run takes no memory for
 // them; many more go to the heap, in room that grows with their number and
 // not with how often the roadmap names them.
 class completedVersions {
  public:
   completedVersions() = default;
-  explicit completedVersions(const completedMilestones& completed);
   completedVersions(const completedVersions&) = delete;  // wordsBegin_ may point into it
   completedVersions& operator=(const completedVersions&) = delete;
 
@@ -54,13 +53,11 @@ class completedVersions {
 
  private:
   static constexpr std::size_t kInlineWords = 16;
-  void compact();
-  void sortDroppingRepeats();  // many_'s words, each once
 
   std::uint64_t few_[kInlineWords];  // the first words, each once
   std::size_t fewCount_ = 0;
   std::vector<std::uint64_t> many_;  // all the words, once there are more
-  completedMilestones long_;         // the versions with more digits
+  std::vector<std::string> long_;    // the versions with more digits, sorted once sealed
   // Once sealed, the sorted words: few_'s or many_'s.
   const std::uint64_t* wordsBegin_ = few_;
   const std::uint64_t* wordsEnd_ = few_;
@@ -69,7 +66,6 @@ class completedVersions {
 // The direction in which a row drifts, or nothing when it agrees with the
 // roadmap. Its status must be "Complete" or "Pending".
 std::optional<driftDirection> judgeRow(const reqRowView& row, const completedVersions& completed);
-std::optional<driftDirection> judgeRow(const reqRowView& row, const completedMilestones& completed);
 
 struct verifyResult {
   driftReport drift;           // sorted
@@ -86,12 +82,10 @@ struct verifyResult {
 // its document: parse roadmap "PATH": ..., parse requirements "PATH": ...,
 // or no REQ rows found in PATH for a table without rows.
 // The paths' bytes are used as they are, with no terminating zero needed.
-// The documents are read through `memory` and the report is sorted through
-// it, in the order read_buffer.h sets out; the caller may then write the
-// report through it. Or through a read buffer of verify's own.
+// The documents are read through `memory`, in the order read_buffer.h sets
+// out; the caller may then write the report through it.
 verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath,
                     readBufferSpan memory);
-verifyResult verify(std::string_view roadmapPath, std::string_view requirementsPath);
 
 }  // namespace plumbline
 

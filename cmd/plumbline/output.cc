@@ -39,13 +39,11 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-void bufferedOutput::append(std::string_view text) {
+void bufferedOutput::appendAfterRoom(std::string_view text) {
+  makeRoom(text.size());
   if (text.size() > size_ - used_) {
-    makeRoom(text.size());
-    if (text.size() > size_ - used_) {
-      failed_ = failed_ || !writeAll(fd_, text);
-      return;
-    }
+    failed_ = failed_ || !writeAll(fd_, text);
+    return;
   }
   std::memcpy(bytes_ + used_, text.data(), text.size());
   used_ += text.size();

@@ -1,8 +1,9 @@
 #include "read_buffer.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
-#include "allocation.h"
+#include <new>
 
 namespace plumbline {
 
@@ -14,10 +15,18 @@ namespace {
 constexpr std::size_t kGuard = 4096;
 constexpr std::size_t kMapped = kGuard + kReadBufferBytes + kGuard;
 
+// Pages of their own, from the system and not from the heap: one system call
+// and no work of the allocator's, and a run that wants nothing else from the
+// heap then never touches it.
+char* mapBytes() {
+  void* p = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(p) + kGuard;
+}
+
 }  // namespace
 
-readBuffer::readBuffer(release when)
-    : bytes_(static_cast<char*>(mapPages(kMapped)) + kGuard), release_(when) {
+readBuffer::readBuffer(release when) : bytes_(mapBytes()), release_(when) {
   ASAN_POISON_MEMORY_REGION(bytes_ - kGuard, kGuard);
   ASAN_POISON_MEMORY_REGION(bytes_ + kReadBufferBytes, kGuard);
 }
@@ -25,7 +34,7 @@ readBuffer::readBuffer(release when)
 readBuffer::~readBuffer() {
   if (release_ == release::atExit) return;
   ASAN_UNPOISON_MEMORY_REGION(bytes_ - kGuard, kMapped);
-  unmapPages(bytes_ - kGuard, kMapped);
+  munmap(bytes_ - kGuard, kMapped);
 }
 
 }  // namespace plumbline

@@ -1,7 +1,7 @@
 // The read buffer: the one stretch of memory through which a run reads its
-// documents, sorts its report and writes it out.
+// documents and writes its report out.
 //
-// A readBuffer is kReadBufferBytes (1 MiB) of pages of its own, taken from
+// A readBuffer is kReadBufferBytes (1 MiB) of pages of its own, mapped from
 // the system when it is made and given back when it is destroyed, or when the
 // process exits; none of them is touched, and so none costs anything, until
 // someone writes to it.
@@ -11,19 +11,17 @@
 //  1. the roadmap's line reader, from its open to its close;
 //  2. the table's line reader, from its open to its close; every line it
 //     hands out is a view into the buffer, valid until the next line;
-//  3. the sort of the drift report, as room to move the entries through;
-//  4. the output, which writes the report through it.
+//  3. the output, which writes the success line or the report through it.
 //
 // The order is safe because each user is done with the buffer before the
 // next one starts, and none keeps anything in it for a later one: the
 // roadmap's reader is closed before the table's is opened, and what the run
 // keeps of the roadmap (its completed versions) is copied out of the lines;
 // the report copies each identifier out of its line as the row is judged, so
-// once the table is closed nothing points into the buffer; the sort reads
-// nothing of the room before it has written it, and leaves the sorted
-// entries in the report's own memory; the output writes everything it put in
-// the buffer before it returns. The later users find the first pages warm:
-// reading touched them, so a short sort or report touches no new page.
+// once the table is closed nothing points into the buffer; the output writes
+// everything it put in the buffer before it returns. The output finds the
+// first pages warm: reading touched them, so a short report touches no new
+// page.
 //
 // This unit knows nothing of what the bytes say.
 #ifndef PLUMBLINE_READ_BUFFER_H_
@@ -47,7 +45,7 @@ class readBuffer {
   enum class release { onDestruction, atExit };
 
   // Throws std::bad_alloc when the system has no memory to give, as any
-  // allocation does.
+  // allocation does, for main to catch.
   explicit readBuffer(release when = release::onDestruction);
   ~readBuffer();
   readBuffer(const readBuffer&) = delete;

@@ -6,14 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
 
 namespace plumbline {
-
-// The milestone versions that the roadmap marks COMPLETE. Membership is
-// byte-for-byte equality: v0.3, v0.03 and v0.30 are three different versions.
-using completedMilestones = std::unordered_set<std::string>;
 
 // One requirement row of the table.
 struct reqRow {
@@ -22,10 +16,6 @@ struct reqRow {
   std::string status;  // exactly "Complete" or "Pending"
 
   bool operator==(const reqRow&) const = default;
-
-  // The distinct milestone versions named in `phase` (v0. and one or more
-  // digits, each token taking all its digits), in order of first appearance.
-  std::vector<std::string> milestoneVersions() const;
 };
 
 // A requirement row seen in place: views of bytes that someone else owns, such

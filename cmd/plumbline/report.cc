@@ -1,8 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "wide_stores.h"
 #include "word_sort.h"
 
 namespace plumbline {
@@ -12,10 +12,9 @@ namespace plumbline {
 }
 
 [[gnu::noinline]] void driftReport::widen() {
-  // The room reserved for narrow entries is the room wanted for wide ones.
-  entries_.reserve(std::max(narrow_.capacity(), narrow_.size() + 1));
-  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word));
-  narrow_ = growingArray<std::uint32_t>();
+  entries_.reserve(narrow_.size() + 1);
+  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word).bits);
+  narrow_ = {};
   wide_ = true;
   rowNarrowSizes_ = 0;
 }
@@ -24,15 +23,13 @@ namespace plumbline {
                                             std::uint64_t reverse) {
   if (!wide_) widen();
   if (bits != kNotPacked) {
-    entries_.push_back({bits | reverse});
+    entries_.push_back(bits | reverse);
     return;
   }
-  entries_.push_back({driftEntry::kKept | std::uint64_t{keptEnds_.size()} << 1 | reverse});
+  entries_.push_back(driftEntry::kKept | std::uint64_t{keptEnds_.size()} << 1 | reverse);
   keptIds_.append(id);
   keptEnds_.push_back(keptIds_.size());
 }
-
-static_assert(kUnpackBytes <= sizeof(driftReport::idScratch));
 
 std::string_view driftReport::idOf(driftEntry entry, idScratch& scratch) const {
   if (entry.packed()) return {scratch, unpackId(entry.bits, scratch)};
@@ -42,30 +39,23 @@ std::string_view driftReport::idOf(driftEntry entry, idScratch& scratch) const {
 }
 
 std::string_view driftReport::id(std::size_t i, idScratch& scratch) const {
-  return idOf(entry(i), scratch);
+  if (!wide_) return {scratch, unpackTopOfId(narrow_[i], scratch)};
+  return idOf(driftEntry{entries_[i]}, scratch);
 }
 
-// A merge sort of the entries by the bytes of their identifiers, the packed
-// ones unpacked once beforehand. What all identifiers share at their start
+// A sort of the entries by the bytes of their identifiers, the packed ones
+// unpacked once beforehand. What all identifiers share at their start
 // decides nothing, and the eight bytes after it, read as one number (0 past
 // an identifier's end), decide most comparisons; only where those are equal
 // are the identifiers' bytes from there on compared.
 void driftReport::sortByIdBytes() {
   const std::size_t n = entries_.size();
-  std::size_t packedCount = 0;
-  for (const driftEntry entry : entries_) packedCount += entry.packed();
-  std::vector<char> unpacked(packedCount * sizeof(idScratch));
+  struct unpackedId {
+    idScratch bytes;
+  };
+  std::vector<unpackedId> unpacked(n);
   std::vector<std::string_view> ids(n);
-  for (std::size_t i = 0, used = 0; i < n; ++i) {
-    if (entries_[i].packed()) {
-      char* const at = unpacked.data() + used;
-      ids[i] = {at, unpackId(entries_[i].bits, at)};
-      used += sizeof(idScratch);
-    } else {
-      idScratch unused;
-      ids[i] = idOf(entries_[i], unused);
-    }
-  }
+  for (std::size_t i = 0; i < n; ++i) ids[i] = idOf(driftEntry{entries_[i]}, unpacked[i].bytes);
   std::size_t shared = ids[0].size();
   for (const std::string_view id : ids) {
     std::size_t k = 0;
@@ -88,156 +78,85 @@ void driftReport::sortByIdBytes() {
     if (a.key != b.key) return a.key < b.key;
     return ids[a.index].substr(shared) < ids[b.index].substr(shared);
   });
-  std::vector<driftEntry, largeArrayAllocator<driftEntry>> sorted(n);
+  std::vector<std::uint64_t> sorted(n);
   for (std::size_t i = 0; i < n; ++i) sorted[i] = entries_[order[i].index];
-  entries_ = std::move(sorted);
+  entries_.swap(sorted);
 }
 
 // With packed identifiers only, the words are ordered as numbers, by their
 // bits above the direction: as narrow words where they all are, otherwise as
 // they stand. With an identifier kept whole among them, by their bytes
 // (sortByIdBytes).
-void driftReport::sort(std::span<const std::span<char>> room) {
+void driftReport::sort() {
   if (!keptEnds_.empty()) {
     sortByIdBytes();
-    return;
+  } else if (!wide_) {
+    stableSortFromBit(narrow_, 1);
+  } else {
+    stableSortFromBit(entries_, 1);
   }
-  if (!wide_) {
-    stableSortFromBit(std::span(narrow_.data(), narrow_.size()), 1, room);
-    return;
-  }
-  static_assert(sizeof(driftEntry) == sizeof(std::uint64_t));
-  auto* words = reinterpret_cast<std::uint64_t*>(entries_.data());
-  stableSortFromBit(std::span(words, entries_.size()), 1, room);
 }
 
 namespace {
 
-constexpr char kForwardTail[] = ": status=Pending, expected=Complete (direction=forward)";
-constexpr char kReverseTail[] =
-    ": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)";
-
-// The tail of each direction and its line feed, indexed by the direction bit,
-// padded to one size: a line's tail is copied whole, without a branch on its
-// direction, which sorted lines take in no order a processor could guess.
-// The two spaces that begin the next line follow the line feed, so that a
-// line written after another needs no store of its own for them; `size`
-// counts up to the line feed. A power of two in size, so that finding a
-// direction's tail is one shift.
-struct alignas(128) lineTail {
-  char bytes[96];
-  std::size_t size;
+// What appendDriftLine writes after the identifier, for each direction,
+// made from it when this is compiled and padded to one size: the writer
+// copies a tail whole, without a branch on its direction, which sorted
+// lines take in no order a processor could guess, nor on its length.
+struct paddedTail {
+  static constexpr std::size_t kBytes = 96;
+  char bytes[kBytes] = {};
+  std::size_t size = 0;
+  constexpr void append(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+  }
 };
-constexpr lineTail withLineFeed(std::string_view tail) {
-  lineTail padded{};
-  for (std::size_t i = 0; i < tail.size(); ++i) padded.bytes[i] = tail[i];
-  padded.bytes[tail.size()] = '\n';
-  padded.bytes[tail.size() + 1] = ' ';
-  padded.bytes[tail.size() + 2] = ' ';
-  padded.size = tail.size() + 1;
-  return padded;
+constexpr paddedTail tailOf(driftDirection dir) {
+  paddedTail tail;
+  appendDriftLine(tail, "", dir);
+  return tail;
 }
-constexpr lineTail kLineTails[2] = {withLineFeed(kForwardTail), withLineFeed(kReverseTail)};
-static_assert(sizeof(kReverseTail) + 2 <= sizeof(lineTail::bytes));
-static_assert(2 + std::max(kMaxPackedIdBytes + sizeof(lineTail::bytes), kUnpackBytes) <=
-              driftReport::kMaxPackedLineBytes);
+constexpr paddedTail kTails[2] = {tailOf(driftDirection::forward), tailOf(driftDirection::reverse)};
+static_assert(static_cast<int>(driftDirection::reverse) == 1);
 
-// Completes the line at `out`, which begins with its two spaces, whose
-// identifier, `idBytes` long, is written after them: the tail of its
-// direction and the line feed, and the next line's two spaces after the end,
-// which it returns.
-char* afterId(char* out, std::size_t idBytes, std::uint64_t reverse) {
-  out += 2 + idBytes;
-  const lineTail& tail = kLineTails[reverse];
-  static_assert(sizeof(tail.bytes) == 3 * 32);
-  copy32(out, tail.bytes);
-  copy32(out + 32, tail.bytes + 32);
-  copy32(out + 64, tail.bytes + 64);
-  return out + tail.size;
-}
+// Room for a whole line of a packed identifier, unpacked in place.
+constexpr std::size_t kPackedLineBytes = 2 + kUnpackBytes + paddedTail::kBytes + 1;
+static_assert(kMaxPackedIdBytes <= kUnpackBytes && kUnpackBytes == 16 + 4);
 
-// Writes the line of the packed entry `bits` and its line feed to `out`,
-// whose first two bytes are the line's spaces already; returns the end of it.
-char* writePackedLine(std::uint64_t bits, char* out) {
-  return afterId(out, unpackId(bits, out + 2), bits & driftEntry::kReverse);
-}
-
-// The same for the narrow entry `word`: bits 31 to 1 of a narrow word are
-// bits 62 to 32 of its entry's.
-char* writeNarrowLine(std::uint32_t word, char* out) {
-  return afterId(out, unpackTopOfId(word, out + 2), word & driftEntry::kReverse);
-}
-
-// The lines of the `n` narrow entries at `words`, from `out` on, which
-// begins with the first line's spaces; returns the end of the last. Kept in
-// two copies, one of them for processors that store 32 bytes at a time.
-[[gnu::always_inline]] inline char* writeNarrowLines(const std::uint32_t* words, std::size_t n,
-                                                     char* out) {
-  for (std::size_t k = 0; k < n; ++k) out = writeNarrowLine(words[k], out);
-  return out;
-}
-PLUMBLINE_WIDE_STORES char* writeNarrowLinesWide(const std::uint32_t* words, std::size_t n,
-                                                 char* out) {
-  return writeNarrowLines(words, n, out);
-}
-char* writeNarrowLinesAnywhere(const std::uint32_t* words, std::size_t n, char* out) {
-  return writeNarrowLines(words, n, out);
+template <std::size_t kBytes>
+void copyWord(char* to, const char* from) {
+  char word[kBytes];
+  std::memcpy(word, from, kBytes);
+  std::memcpy(to, word, kBytes);
 }
 
 }  // namespace
 
-// The loops keep the position and the entries in locals: a store through
-// `out` may alias anything, and would otherwise make them be read back from
-// memory after every line.
-char* driftReport::writePackedLines(std::size_t& i, char* out, const char* end) const {
-  std::size_t at = i;
-  // The first line's spaces; each line writes the next one's.
-  out[0] = ' ';
-  out[1] = ' ';
-  if (!wide_) {
-    // Every entry is packed, and as many lines as there is room for at the
-    // longest are written without a check between them.
-    const std::uint32_t* words = narrow_.data();
-    const std::size_t room = static_cast<std::size_t>(end - out) / kMaxPackedLineBytes;
-    const std::size_t stop = at + std::min(narrow_.size() - at, room);
-    static_assert(kNarrowDigits <= 7 && kNarrowShift == 31);
-    out = wideStoresAvailable() ? writeNarrowLinesWide(words + at, stop - at, out)
-                                : writeNarrowLinesAnywhere(words + at, stop - at, out);
-    i = stop;
-    return out;
-  }
-  const driftEntry* entries = entries_.data();
-  const std::size_t n = entries_.size();
-  for (; at < n && entries[at].packed() &&
-         end - out >= static_cast<std::ptrdiff_t>(kMaxPackedLineBytes);
-       ++at) {
-    out = writePackedLine(entries[at].bits, out);
-  }
-  i = at;
-  return out;
-}
-
-std::string driftLine(const driftReport& report, std::size_t i) {
-  driftReport::idScratch scratch;
-  std::string line = "  ";
-  appendDriftLine(line, report.id(i, scratch), report.direction(i));
-  return line;
-}
-
+// A line of a packed identifier is written in place: its spaces, the
+// identifier unpacked right after them, its padded tail whole over what
+// unpacking wrote past its end, and its line feed, each line over what the
+// one before wrote past its own. Any other identifier is appended with the
+// text as appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
-  for (std::size_t i = 0; i < report.size();) {
-    if (report.packed(i)) {
-      char* at = out.room(driftReport::kMaxPackedLineBytes);
-      out.commit(static_cast<std::size_t>(report.writePackedLines(i, at, out.end()) - at));
+  bufferedOutput::appender lines(out);
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    char* at = lines.room(kPackedLineBytes);
+    auto& scratch = *reinterpret_cast<driftReport::idScratch*>(at + 2);
+    const std::string_view id = report.id(i, scratch);
+    const driftDirection dir = report.direction(i);
+    if (id.data() != scratch) {  // kept whole, of any length
+      lines.append("  ");
+      appendDriftLine(lines, id, dir);
+      lines.append("\n");
       continue;
     }
-    // An identifier kept whole, perhaps long: its bytes as they are.
-    driftReport::idScratch scratch;
-    const lineTail& tail = kLineTails[report.direction(i) == driftDirection::reverse];
-    out.append("  ");
-    out.append(report.id(i, scratch));
-    out.append({tail.bytes, tail.size});
-    ++i;
+    copyWord<2>(at, "  ");
+    at += 2 + id.size();
+    const paddedTail& tail = kTails[static_cast<int>(dir)];
+    for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
+    at += tail.size;
+    *at++ = '\n';
+    lines.moveTo(at);
   }
 }
 

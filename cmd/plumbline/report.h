@@ -13,12 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "allocation.h"
 #include "output.h"
 #include "packed_id.h"
 
@@ -28,10 +26,13 @@ enum class driftDirection : std::uint8_t { forward, reverse };
 
 // One disagreement: a row's identifier and its direction, in one word.
 //
-// An identifier that packId packs is held in the word itself, as packId gives
-// it, so that comparing the words compares the identifiers' bytes. Any other
-// identifier is kept whole in the report, and the word then holds bit 63 set
-// and its number there in bits 62 to 1. Bit 0 is the direction, 1 for reverse.
+// - Bit 0, the direction: 1 for reverse.
+// - Bits 63 to 1, the identifier: an identifier that packId packs is held as
+//   packId gives it (bit 63 clear, the case of REQ in bits 62 to 60, the
+//   digits in the nibbles below), so that comparing the words compares the
+//   identifiers' bytes, and sorting them by bits 63 to 1 orders the report.
+//   Any other identifier is kept whole in the report; bit 63 is then set and
+//   bits 62 to 1 hold its number there.
 struct driftEntry {
   static constexpr std::uint64_t kKept = kNotPacked;
   static constexpr std::uint64_t kReverse = 1;
@@ -57,39 +58,25 @@ class driftReport {
 
   // Orders the entries by identifier in ascending order of its bytes,
   // compared as unsigned values, a prefix first; entries with the same
-  // identifier keep the order in which they were added. The sort moves them
-  // through `room`, memory that nobody reads any more, where it is enough,
-  // and through fresh memory where it is not.
-  void sort(std::span<const std::span<char>> room = {});
+  // identifier keep the order in which they were added.
+  void sort();
 
   std::size_t size() const { return wide_ ? entries_.size() : narrow_.size(); }
   bool empty() const { return size() == 0; }
   driftDirection direction(std::size_t i) const { return entry(i).dir(); }
 
   // The identifier of entry i: unpacked into `scratch`, or a view of the
-  // report's own bytes, valid as long as the report. The scratch has room to
-  // spare, which unpacking uses to write whole words.
-  using idScratch = char[kMaxPackedIdBytes + 8];
+  // report's own bytes, valid as long as the report.
+  using idScratch = char[kUnpackBytes];
   std::string_view id(std::size_t i, idScratch& scratch) const;
-
-  // Whether the identifier of entry i is packed. The drift lines of packed
-  // entries from entry i on, each as driftLine() makes it and a line feed,
-  // are written straight to `out` by writePackedLines, as long as there is
-  // room for kMaxPackedLineBytes more before `end`: it stops before the first
-  // entry that is not packed, with i moved past the lines it wrote, and
-  // returns the end of what it wrote. `out` must have that room before `end`
-  // when it is called, and the bytes up to kMaxPackedLineBytes past the end
-  // it returns may be written too, with no meaning.
-  static constexpr std::size_t kMaxPackedLineBytes = 128;
-  bool packed(std::size_t i) const { return entry(i).packed(); }
-  char* writePackedLines(std::size_t& i, char* out, const char* end) const;
 
  private:
   // While every identifier added is packed with at most kNarrowDigits
   // digits, the bits of its word are 0 but for bits 62 to 32 and the
-  // direction, and entry i is kept narrow, as the 32-bit word narrow_[i]:
-  // those bits above the direction. The first entry that does not fit makes
-  // the report wide for good: every entry then has its whole word in entries_.
+  // direction, and entry i is kept narrow, in half the memory, as the 32-bit
+  // word narrow_[i]: those bits above the direction. The first entry that
+  // does not fit makes the report wide for good: every entry then has its
+  // whole word in entries_.
   static constexpr std::size_t kNarrowDigits = 7;
   static constexpr int kNarrowShift = 31;  // from a word's bits to its narrow word's
   static std::uint32_t narrowed(std::uint64_t bits) {
@@ -105,17 +92,19 @@ class driftReport {
   void addWide(std::string_view id, std::uint64_t bits, std::uint64_t reverse);
 
   std::string_view idOf(driftEntry entry, idScratch& scratch) const;
-  driftEntry entry(std::size_t i) const { return wide_ ? entries_[i] : widened(narrow_[i]); }
+  driftEntry entry(std::size_t i) const {
+    return wide_ ? driftEntry{entries_[i]} : widened(narrow_[i]);
+  }
 
   bool wide_ = false;
   // How many sizes of a row's identifier, from eight bytes (four digits) up,
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  growingArray<std::uint32_t> narrow_;
-  std::vector<driftEntry, largeArrayAllocator<driftEntry>> entries_;
-  std::string keptIds_;                // identifiers that are not packed, back to back
-  std::vector<std::size_t> keptEnds_;  // where each of them ends in keptIds_
+  std::vector<std::uint32_t> narrow_;
+  std::vector<std::uint64_t> entries_;  // driftEntry::bits
+  std::string keptIds_;                 // identifiers that are not packed, back to back
+  std::vector<std::size_t> keptEnds_;   // where each of them ends in keptIds_
 };
 
 // A drift line without its indent and line feed, appended to `out` (a
@@ -124,20 +113,19 @@ class driftReport {
 // not COMPLETE in ROADMAP) (direction=reverse)". The one place its text is
 // written; the report indents it by two spaces.
 template <class Output>
-void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
+constexpr void appendDriftLine(Output& out, std::string_view id, driftDirection dir) {
   out.append(id);
-  out.append(dir == driftDirection::forward
-                 ? std::string_view(": status=Pending, expected=Complete (direction=forward)")
-                 : std::string_view(": status=Complete, expected=Pending (milestone not "
-                                    "COMPLETE in ROADMAP) (direction=reverse)"));
+  if (dir == driftDirection::forward) {
+    out.append(std::string_view(": status=Pending, expected=Complete (direction=forward)"));
+  } else {
+    out.append(
+        std::string_view(": status=Complete, expected=Pending (milestone not COMPLETE in ROADMAP) "
+                         "(direction=reverse)"));
+  }
 }
 
-// Drift line i as one text, without a line feed: "  ID: status=Pending,
-// expected=Complete (direction=forward)" or "  ID: status=Complete,
-// expected=Pending (milestone not COMPLETE in ROADMAP) (direction=reverse)".
-std::string driftLine(const driftReport& report, std::size_t i);
-
-// Every drift line of the report in order, each followed by a line feed.
+// Every drift line of the report in order, each indented by two spaces and
+// followed by a line feed.
 void writeDriftLines(const driftReport& report, bufferedOutput& out);
 
 // In the header, so that a loop that adds the entries of many rows needs no

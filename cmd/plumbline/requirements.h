@@ -6,10 +6,8 @@
 #ifndef PLUMBLINE_REQUIREMENTS_H_
 #define PLUMBLINE_REQUIREMENTS_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "line_reader.h"
 #include "read_buffer.h"
@@ -17,16 +15,6 @@
 #include "row_scan.h"
 
 namespace plumbline {
-
-// The status word in its canonical form: trimmed as by trimSpace, then the
-// first byte in upper case and the rest in lower case ("cOmPlEtE" gives
-// "Complete"); the empty text stays empty.
-std::string normalizeStatus(std::string_view status);
-
-// The row a line yields, or nothing when it is not a requirement row. The
-// pattern is checked by hand, in one pass over the line; the tests hold it to
-// RE2 matching the pattern itself.
-std::optional<reqRow> matchRequirementRow(std::string_view line);
 
 // The requirement rows of a table, one at a time, as the lines are read: a
 // row is handed out as soon as its line is, and nothing of it is kept once
@@ -47,18 +35,6 @@ class tableReader {
  private:
   lineReader lines_;
 };
-
-struct requirementsResult {
-  std::vector<reqRow> rows;  // in the order of their lines
-  std::string error;         // empty on success
-};
-
-// Reads the whole table at `path` with a tableReader. A document without rows
-// is no error. On a failed open or read, or an over-long line, returns no rows
-// and the line reading's error unchanged.
-requirementsResult parseRequirements(const std::string& path);
-// The same, reading through `lent` (see lineReader).
-requirementsResult parseRequirements(const std::string& path, readBufferSpan lent);
 
 inline bool tableReader::next(reqRowView& row) {
   std::string_view line;

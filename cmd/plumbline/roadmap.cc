@@ -130,18 +130,4 @@ bool roadmapReader::next(std::string_view& version) {
   return false;
 }
 
-roadmapResult parseRoadmap(std::string_view path) {
-  readBuffer memory;
-  return parseRoadmap(path, memory.bytes());
-}
-
-roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent) {
-  roadmapReader reader(path, lent);
-  roadmapResult result;
-  std::string_view version;
-  while (reader.next(version)) result.milestones.emplace(version);
-  if (!reader.error().empty()) return {{}, reader.error()};
-  return result;
-}
-
 }  // namespace plumbline

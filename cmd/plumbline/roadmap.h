@@ -17,7 +17,6 @@
 
 #include "line_reader.h"
 #include "read_buffer.h"
-#include "records.h"
 
 namespace plumbline {
 
@@ -46,18 +45,6 @@ class roadmapReader {
  private:
   lineReader lines_;
 };
-
-struct roadmapResult {
-  completedMilestones milestones;
-  std::string error;  // empty on success
-};
-
-// Reads the roadmap at `path` to its end with a roadmapReader. On a failed
-// open or read, or an over-long line, returns no set and the line reading's
-// error unchanged.
-roadmapResult parseRoadmap(std::string_view path);
-// The same, reading through `lent` (see lineReader).
-roadmapResult parseRoadmap(std::string_view path, readBufferSpan lent);
 
 }  // namespace plumbline
 

@@ -103,7 +103,9 @@ inline std::string_view trimmedPhase(const char* begin, const char* end) {
 
 // Whether `line` is a requirement row, and if so `row`: its identifier, its
 // phase trimmed by trimSpace, and its status in its canonical form, as views
-// into the line or into constant text.
+// into the line or into constant text. The canonical form is "Complete" or
+// "Pending" whatever the letter case the row wrote its status word in, so
+// nothing after the scan ever normalises a status.
 inline bool scanRow(std::string_view line, lineFeeds feeds, reqRowView& row) {
   const char* const data = line.data();
   const std::size_t size = line.size();

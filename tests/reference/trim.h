@@ -1,5 +1,5 @@
 // White space as the tests and fuzzers trim it, apart from the command's
-// trimSpace and normalizeStatus: the text decoded from the front, one code
+// trimSpace and the row scan's status word: the text decoded from the front, one code
 // point or one byte that is not valid UTF-8 at a time, by the decoder of
 // utf8.h, and each character looked up in a set of the white space code
 // points.
