@@ -52,7 +52,7 @@ class Diagnostics : public ::testing::Test {
 // length of number, and the longest path and identifier that still fit.
 TEST_F(Diagnostics, DriftLinesCarryTheirLineNumberOfAnyLength) {
   const std::size_t numbers[] = {
-      1, 9, 10, 99, 100, 101, 1000000, 1234567890123, std::numeric_limits<std::size_t>::max()};
+      1, 9, 10, 99, 100, 101, 1000000, 1234567890, std::numeric_limits<std::size_t>::max()};
   for (const std::size_t n : numbers) {
     const std::string out = written([&](diagnosticWriter& says) {
       says.document("t.md");
