@@ -41,6 +41,7 @@ through the hook that pre-commit installed:
 Exits with 77 (skipped) where pre-commit or git is missing.
 """
 
+import concurrent.futures
 import glob
 import os
 import re
@@ -48,7 +49,11 @@ import shutil
 import subprocess
 import sys
 
-from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, scratch_dir
+from scratch_env import BUILD_TOOLS, Failure, path_of_links, run, run_bounded, scratch_dir
+
+# A commit through the hook, the first of which builds plumbline: bounded in
+# time and in what it may write, as every command the tests run is.
+COMMIT_LIMIT = 600
 
 for tool in ("pre-commit", "git"):
     if not shutil.which(tool):
@@ -62,7 +67,11 @@ def git(*args, cwd, env=None):
 
 
 def main():
-    source_dir = os.path.abspath(sys.argv[1])
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        check(os.path.abspath(sys.argv[1]), pool)
+
+
+def check(source_dir, pool):
     examples = os.path.join(source_dir, "examples")
     with scratch_dir() as tmp:
         home = os.path.join(tmp, "home")
@@ -139,12 +148,13 @@ def main():
             started = []
             for p in projects:
                 git("add", "-A", cwd=p, env=env(path))
-                started.append((p, head(path, p), subprocess.Popen(
-                    ["git", "commit", "-q", "-m", message], cwd=p, env=env(path),
-                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)))
+                started.append((p, head(path, p), pool.submit(
+                    run_bounded, ["git", "commit", "-q", "-m", message], limit=COMMIT_LIMIT,
+                    cwd=p, env=env(path), stderr=subprocess.STDOUT)))
             results = []
-            for p, before, proc in started:
-                out = proc.communicate()[0].decode("utf-8", "replace")
+            for p, before, running in started:
+                proc = running.result()
+                out = proc.stdout.decode("utf-8", "replace")
                 after = head(path, p)
                 made = proc.returncode == 0 and after != before
                 if (proc.returncode == 0) != made:
