@@ -130,15 +130,40 @@ void copyWord(char* to, const char* from) {
   std::memcpy(to, word, kBytes);
 }
 
-}  // namespace
-
 // A line of a packed identifier is written in place: its spaces, the
 // identifier unpacked right after them, its padded tail whole over what
 // unpacking wrote past its end, and its line feed, each line over what the
-// one before wrote past its own. Any other identifier is appended with the
-// text as appendDriftLine gives it.
+// one before wrote past its own.
+char* writePackedLine(char* at, std::size_t idBytes, std::uint64_t reverse) {
+  copyWord<2>(at, "  ");
+  at += 2 + idBytes;
+  const paddedTail& tail = kTails[reverse];
+  for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
+  at += tail.size;
+  *at++ = '\n';
+  return at;
+}
+
+}  // namespace
+
+// The narrow entries, as most reports are, are written straight from their
+// words, as many lines at a time as kLinesAtOnce of the longest fill, with
+// no test of the room between them. Any other identifier is appended with
+// the text as appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
   bufferedOutput::appender lines(out);
+  constexpr std::size_t kLinesAtOnce = 32;
+  const std::span<const std::uint32_t> words = report.narrowWords();
+  for (std::size_t i = 0; i < words.size();) {
+    char* at = lines.room(kLinesAtOnce * kPackedLineBytes);
+    const std::size_t stop = std::min(words.size(), i + kLinesAtOnce);
+    for (; i < stop; ++i) {
+      const std::uint32_t word = words[i];
+      at = writePackedLine(at, unpackTopOfId(word, at + 2), word & driftEntry::kReverse);
+    }
+    lines.moveTo(at);
+  }
+  if (!words.empty()) return;
   for (std::size_t i = 0; i < report.size(); ++i) {
     char* at = lines.room(kPackedLineBytes);
     auto& scratch = *reinterpret_cast<driftReport::idScratch*>(at + 2);
@@ -150,13 +175,7 @@ void writeDriftLines(const driftReport& report, bufferedOutput& out) {
       lines.append("\n");
       continue;
     }
-    copyWord<2>(at, "  ");
-    at += 2 + id.size();
-    const paddedTail& tail = kTails[static_cast<int>(dir)];
-    for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
-    at += tail.size;
-    *at++ = '\n';
-    lines.moveTo(at);
+    lines.moveTo(writePackedLine(at, id.size(), static_cast<std::uint64_t>(dir)));
   }
 }
 

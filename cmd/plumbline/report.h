@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ class driftReport {
   // report's own bytes, valid as long as the report.
   using idScratch = char[kUnpackBytes];
   std::string_view id(std::size_t i, idScratch& scratch) const;
+
+  // The narrow words of the entries, each bits 62 to 31 of its entry's
+  // word with the direction in bit 0; empty once the report is wide.
+  std::span<const std::uint32_t> narrowWords() const { return narrow_; }
 
  private:
   // While every identifier added is packed with at most kNarrowDigits
