@@ -1,7 +1,11 @@
 #include "report.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "word_sort.h"
 
@@ -11,10 +15,75 @@ namespace plumbline {
   addPacked(id, packRowId(id), reverse != 0 ? driftDirection::reverse : driftDirection::forward);
 }
 
+driftReport::~driftReport() {
+  if (narrow_ != nullptr) munmap(narrow_, narrowMapped_);
+}
+
+void driftReport::swap(driftReport& other) noexcept {
+  std::swap(wide_, other.wide_);
+  std::swap(rowNarrowSizes_, other.rowNarrowSizes_);
+  std::swap(narrow_, other.narrow_);
+  std::swap(narrowSize_, other.narrowSize_);
+  std::swap(narrowRoom_, other.narrowRoom_);
+  std::swap(narrowMapped_, other.narrowMapped_);
+  entries_.swap(other.entries_);
+  keptIds_.swap(other.keptIds_);
+  keptEnds_.swap(other.keptEnds_);
+}
+
+namespace {
+
+// The address space first asked for the narrow words: more than any real
+// table needs (a word a row), modest where addresses are 32 bits. Where the
+// system refuses it (under a limit of address space) half is asked for, and
+// so on down to a page; the words that do not fit then move, page tables and
+// all, to a mapping twice the size.
+constexpr std::size_t kNarrowReserve = std::size_t{1} << (sizeof(void*) >= 8 ? 30 : 26);
+constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+
+}  // namespace
+
+// Room for `words` narrow words at least: the first 2 MiB of the mapping in
+// small pages, so that a short report touches one; then the rest of it with
+// the advice to back it by huge pages (only advice: where it is not taken,
+// small pages do); then, where a limit made the mapping small, a mapping
+// twice as large.
+[[gnu::noinline]] void driftReport::growNarrow(std::size_t words) {
+  while (narrowRoom_ < words) {
+    if (narrow_ == nullptr) {
+      void* p = MAP_FAILED;
+      std::size_t bytes = kNarrowReserve;
+      for (; bytes >= kPage; bytes /= 2) {
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) break;
+      }
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      narrow_ = static_cast<std::uint32_t*>(p);
+      narrowMapped_ = bytes;
+      narrowRoom_ = std::min(bytes, kHugeFrom) / sizeof(std::uint32_t);
+    } else if (narrowRoom_ * sizeof(std::uint32_t) < narrowMapped_) {
+      // The whole mapping, so that it stays one that mremap can move:
+      // pages already touched keep their size.
+      madvise(narrow_, narrowMapped_, MADV_HUGEPAGE);
+      narrowRoom_ = narrowMapped_ / sizeof(std::uint32_t);
+    } else {
+      void* p = mremap(narrow_, narrowMapped_, 2 * narrowMapped_, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      narrow_ = static_cast<std::uint32_t*>(p);
+      narrowMapped_ *= 2;
+      narrowRoom_ = narrowMapped_ / sizeof(std::uint32_t);
+    }
+  }
+}
+
 [[gnu::noinline]] void driftReport::widen() {
-  entries_.reserve(narrow_.size() + 1);
-  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word).bits);
-  narrow_ = {};
+  entries_.reserve(narrowSize_ + 1);
+  for (const std::uint32_t word : narrowWords()) entries_.push_back(widened(word).bits);
+  if (narrow_ != nullptr) munmap(narrow_, narrowMapped_);
+  narrow_ = nullptr;
+  narrowSize_ = narrowRoom_ = narrowMapped_ = 0;
   wide_ = true;
   rowNarrowSizes_ = 0;
 }
@@ -91,7 +160,8 @@ void driftReport::sort() {
   if (!keptEnds_.empty()) {
     sortByIdBytes();
   } else if (!wide_) {
-    stableSortFromBit(narrow_, 1);
+    growNarrow(2 * narrowSize_);  // the scratch array after the words
+    stableSortFromBit({narrow_, narrowSize_}, {narrow_ + narrowSize_, narrowSize_}, 1);
   } else {
     stableSortFromBit(entries_, 1);
   }

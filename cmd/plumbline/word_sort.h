@@ -4,7 +4,8 @@
 // words whose keys are equal keep the order they had, and the bits below
 // `low` ride along and decide nothing. Fewer than kRadixFrom words are sorted
 // by insertion, in place; more by a least significant digit first radix sort
-// of 11-bit digits through one scratch array of their size, which takes a
+// of 11-bit digits through one scratch array of their size (the caller's,
+// or one of its own), which takes a
 // pass only for the digits in which the keys differ, so that keys that share
 // their high bits (as words packed from similar texts do) cost no pass for
 // them. Each call says which of the two ways it took. This unit knows nothing
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace plumbline {
@@ -23,6 +25,10 @@ inline constexpr std::size_t kRadixFrom = 256;
 enum class sortWay { insertion, radix };
 
 sortWay stableSortFromBit(std::vector<std::uint32_t>& words, int low);
+// The same with `scratch`, at least as long as `words`, for the scratch
+// array; what it holds afterwards has no meaning.
+sortWay stableSortFromBit(std::span<std::uint32_t> words, std::span<std::uint32_t> scratch,
+                          int low);
 sortWay stableSortFromBit(std::vector<std::uint64_t>& words, int low);
 
 }  // namespace plumbline
