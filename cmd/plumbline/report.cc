@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <utility>
+#include <tuple>
 
 #include "word_sort.h"
 
@@ -20,61 +20,38 @@ driftReport::~driftReport() {
 }
 
 void driftReport::swap(driftReport& other) noexcept {
-  std::swap(wide_, other.wide_);
-  std::swap(rowNarrowSizes_, other.rowNarrowSizes_);
-  std::swap(narrow_, other.narrow_);
-  std::swap(narrowSize_, other.narrowSize_);
-  std::swap(narrowRoom_, other.narrowRoom_);
-  std::swap(narrowMapped_, other.narrowMapped_);
-  entries_.swap(other.entries_);
-  keptIds_.swap(other.keptIds_);
-  keptEnds_.swap(other.keptEnds_);
+  auto fields = [](driftReport& r) {
+    return std::tie(r.wide_, r.rowNarrowSizes_, r.narrow_, r.narrowSize_, r.narrowRoom_,
+                    r.narrowMapped_, r.entries_, r.keptIds_, r.keptEnds_);
+  };
+  auto mine = fields(*this), theirs = fields(other);
+  mine.swap(theirs);
 }
 
-namespace {
-
-// The address space first asked for the narrow words: more than any real
-// table needs (a word a row), modest where addresses are 32 bits. Where the
-// system refuses it (under a limit of address space) half is asked for, and
-// so on down to a page; the words that do not fit then move, page tables and
-// all, to a mapping twice the size.
-constexpr std::size_t kNarrowReserve = std::size_t{1} << (sizeof(void*) >= 8 ? 30 : 26);
-constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
-
-}  // namespace
-
-// Room for `words` narrow words at least: the first 2 MiB of the mapping in
-// small pages, so that a short report touches one; then the rest of it with
-// the advice to back it by huge pages (only advice: where it is not taken,
-// small pages do); then, where a limit made the mapping small, a mapping
-// twice as large.
+// Room for `words` narrow words: first 2 MiB of small pages (a short report
+// touches one), then the whole mapping advised to take huge pages (so it
+// stays one mapping), then, full, moved to one twice its size. At first 1 GiB
+// (64 MiB on 32 bits), halved while a limit of address space refuses it.
 [[gnu::noinline]] void driftReport::growNarrow(std::size_t words) {
+  constexpr std::size_t kReserve = std::size_t{1} << (sizeof(void*) >= 8 ? 30 : 26);
+  constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
+  auto reserve = [](std::size_t bytes) {
+    return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                -1, 0);
+  };
   while (narrowRoom_ < words) {
-    if (narrow_ == nullptr) {
-      void* p = MAP_FAILED;
-      std::size_t bytes = kNarrowReserve;
-      for (; bytes >= kPage; bytes /= 2) {
-        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) break;
-      }
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      narrow_ = static_cast<std::uint32_t*>(p);
-      narrowMapped_ = bytes;
-      narrowRoom_ = std::min(bytes, kHugeFrom) / sizeof(std::uint32_t);
-    } else if (narrowRoom_ * sizeof(std::uint32_t) < narrowMapped_) {
-      // The whole mapping, so that it stays one that mremap can move:
-      // pages already touched keep their size.
+    if (narrow_ != nullptr && narrowRoom_ * sizeof(std::uint32_t) < narrowMapped_) {
       madvise(narrow_, narrowMapped_, MADV_HUGEPAGE);
       narrowRoom_ = narrowMapped_ / sizeof(std::uint32_t);
-    } else {
-      void* p = mremap(narrow_, narrowMapped_, 2 * narrowMapped_, MREMAP_MAYMOVE);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      narrow_ = static_cast<std::uint32_t*>(p);
-      narrowMapped_ *= 2;
-      narrowRoom_ = narrowMapped_ / sizeof(std::uint32_t);
+      continue;
     }
+    std::size_t bytes = narrow_ == nullptr ? kReserve : 2 * narrowMapped_;
+    void* p = narrow_ ? mremap(narrow_, narrowMapped_, bytes, MREMAP_MAYMOVE) : reserve(bytes);
+    while (p == MAP_FAILED && narrow_ == nullptr && (bytes /= 2) >= 4096) p = reserve(bytes);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    narrow_ = static_cast<std::uint32_t*>(p);
+    narrowMapped_ = bytes;
+    narrowRoom_ = std::min(bytes, kHugeFrom) / sizeof(std::uint32_t);
   }
 }
 
@@ -161,7 +138,7 @@ void driftReport::sort() {
     sortByIdBytes();
   } else if (!wide_) {
     growNarrow(2 * narrowSize_);  // the scratch array after the words
-    stableSortFromBit({narrow_, narrowSize_}, {narrow_ + narrowSize_, narrowSize_}, 1);
+    stableSortFromBit({narrow_, narrowSize_}, 1, {narrow_ + narrowSize_, narrowSize_});
   } else {
     stableSortFromBit(entries_, 1);
   }
@@ -216,10 +193,9 @@ char* writePackedLine(char* at, std::size_t idBytes, std::uint64_t reverse) {
 
 }  // namespace
 
-// The narrow entries, as most reports are, are written straight from their
-// words, as many lines at a time as kLinesAtOnce of the longest fill, with
-// no test of the room between them. Any other identifier is appended with
-// the text as appendDriftLine gives it.
+// A narrow report's lines are written straight from its words, kLinesAtOnce
+// to one test of the room. Any other identifier is appended with the text as
+// appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
   bufferedOutput::appender lines(out);
   constexpr std::size_t kLinesAtOnce = 32;

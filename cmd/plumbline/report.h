@@ -52,10 +52,6 @@ class driftReport {
  public:
   driftReport() = default;
   driftReport(driftReport&& other) noexcept { swap(other); }
-  driftReport& operator=(driftReport&& other) noexcept {
-    swap(other);
-    return *this;
-  }
   ~driftReport();
 
   // Adds the entry of a row with identifier `id`, after those added before.
@@ -79,8 +75,7 @@ class driftReport {
   using idScratch = char[kUnpackBytes];
   std::string_view id(std::size_t i, idScratch& scratch) const;
 
-  // The narrow words of the entries, each bits 62 to 31 of its entry's
-  // word with the direction in bit 0; empty once the report is wide.
+  // The narrow words (bits 62 to 31 and 0 of the entries'); none if wide.
   std::span<const std::uint32_t> narrowWords() const { return {narrow_, narrowSize_}; }
 
  private:
@@ -120,11 +115,8 @@ class driftReport {
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  // The narrow words, in pages mapped for them alone (growNarrow): address
-  // space that costs nothing until it is touched, and past its first 2 MiB
-  // backed by huge pages where the system has them, so that a million words
-  // take a few hundred page faults, are never copied as they grow, and find
-  // the sort's scratch array right after them.
+  // The narrow words, in a mapping of their own that grows by being touched
+  // (growNarrow), never copied; the sort's scratch array right after them.
   std::uint32_t* narrow_ = nullptr;
   std::size_t narrowSize_ = 0;
   std::size_t narrowRoom_ = 0;          // words that may be written from narrow_ on

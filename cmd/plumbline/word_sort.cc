@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace plumbline {
 
@@ -24,8 +25,7 @@ void insertionSort(std::span<Word> words, int low) {
 // Each pass counts the words of each value of its digit, and then moves them,
 // from the first to the last, each to the next place of its digit's range in
 // the other array: the words of one digit keep the order of the pass before.
-// The words end where they began: after an odd number of passes they are
-// copied back from the scratch array.
+// After an odd number of passes the words are copied back where they began.
 template <class Word>
 void radixSort(std::span<Word> words, std::span<Word> other, int low) {
   Word differ = 0;
@@ -62,16 +62,13 @@ sortWay sortFromBit(std::span<Word> words, std::span<Word> scratch, int low) {
 
 }  // namespace
 
-sortWay stableSortFromBit(std::vector<std::uint32_t>& words, int low) {
-  return sortFromBit<std::uint32_t>(words, {}, low);
+sortWay stableSortFromBit(std::span<std::uint32_t> words, int low,
+                          std::span<std::uint32_t> scratch) {
+  return sortFromBit(words, scratch, low);
 }
 
-sortWay stableSortFromBit(std::vector<std::uint64_t>& words, int low) {
-  return sortFromBit<std::uint64_t>(words, {}, low);
-}
-
-sortWay stableSortFromBit(std::span<std::uint32_t> words, std::span<std::uint32_t> scratch,
-                          int low) {
+sortWay stableSortFromBit(std::span<std::uint64_t> words, int low,
+                          std::span<std::uint64_t> scratch) {
   return sortFromBit(words, scratch, low);
 }
 

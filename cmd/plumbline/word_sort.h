@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace plumbline {
 
@@ -24,12 +23,12 @@ inline constexpr std::size_t kRadixFrom = 256;
 
 enum class sortWay { insertion, radix };
 
-sortWay stableSortFromBit(std::vector<std::uint32_t>& words, int low);
-// The same with `scratch`, at least as long as `words`, for the scratch
-// array; what it holds afterwards has no meaning.
-sortWay stableSortFromBit(std::span<std::uint32_t> words, std::span<std::uint32_t> scratch,
-                          int low);
-sortWay stableSortFromBit(std::vector<std::uint64_t>& words, int low);
+// `scratch`, if at least as long as `words`, is the scratch array; what it
+// holds afterwards has no meaning.
+sortWay stableSortFromBit(std::span<std::uint32_t> words, int low,
+                          std::span<std::uint32_t> scratch = {});
+sortWay stableSortFromBit(std::span<std::uint64_t> words, int low,
+                          std::span<std::uint64_t> scratch = {});
 
 }  // namespace plumbline
 
