@@ -138,7 +138,8 @@ void driftReport::sort() {
     sortByIdBytes();
   } else if (!wide_) {
     growNarrow(2 * narrowSize_);  // the scratch array after the words
-    stableSortFromBit({narrow_, narrowSize_}, 1, {narrow_ + narrowSize_, narrowSize_});
+    stableSortFromBit({narrow_, narrowSize_}, 1,
+                      {narrow_ + narrowSize_, narrowRoom_ - narrowSize_});
   } else {
     stableSortFromBit(entries_, 1);
   }

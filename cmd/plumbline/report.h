@@ -115,8 +115,7 @@ class driftReport {
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  // The narrow words, in a mapping of their own that grows by being touched
-  // (growNarrow), never copied; the sort's scratch array right after them.
+  // The narrow words, then their sort's scratch array, in a mapping (growNarrow).
   std::uint32_t* narrow_ = nullptr;
   std::size_t narrowSize_ = 0;
   std::size_t narrowRoom_ = 0;          // words that may be written from narrow_ on
