@@ -16,50 +16,51 @@ namespace plumbline {
 }
 
 driftReport::~driftReport() {
-  if (narrow_ != nullptr) munmap(narrow_, narrowMapped_);
+  if (narrowMapped_ != 0) munmap(narrow_, narrowMapped_);
 }
 
 void driftReport::swap(driftReport& other) noexcept {
   auto fields = [](driftReport& r) {
-    return std::tie(r.wide_, r.rowNarrowSizes_, r.narrow_, r.narrowSize_, r.narrowRoom_,
+    return std::tie(r.wide_, r.rowNarrowSizes_, r.few_, r.narrow_, r.narrowSize_, r.narrowRoom_,
                     r.narrowMapped_, r.entries_, r.keptIds_, r.keptEnds_);
   };
   auto mine = fields(*this), theirs = fields(other);
   mine.swap(theirs);
 }
 
-// Room for `words` narrow words: first 2 MiB of small pages (a short report
-// touches one), then the whole mapping advised to take huge pages (so it
-// stays one mapping), then, full, moved to one twice its size. At first 1 GiB
-// (64 MiB on 32 bits), halved while a limit of address space refuses it.
+// Room for `words` narrow words: in the heap while they are few (a short report
+// maps nothing), then in a mapping advised to take huge pages, 1 GiB (64 MiB on
+// 32 bits) halved while an address-space limit refuses it, moved when full.
 [[gnu::noinline]] void driftReport::growNarrow(std::size_t words) {
   constexpr std::size_t kReserve = std::size_t{1} << (sizeof(void*) >= 8 ? 30 : 26);
-  constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
-  auto reserve = [](std::size_t bytes) {
+  auto map = [](std::size_t bytes) {
     return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                 -1, 0);
   };
+  if (narrowRoom_ < words && narrowMapped_ == 0 && words <= 16384) {
+    few_.resize(std::max({words, 2 * few_.size(), std::size_t{64}}));
+    narrow_ = few_.data();
+    narrowRoom_ = few_.size();
+  }
   while (narrowRoom_ < words) {
-    if (narrow_ != nullptr && narrowRoom_ * sizeof(std::uint32_t) < narrowMapped_) {
-      madvise(narrow_, narrowMapped_, MADV_HUGEPAGE);
-      narrowRoom_ = narrowMapped_ / sizeof(std::uint32_t);
-      continue;
-    }
-    std::size_t bytes = narrow_ == nullptr ? kReserve : 2 * narrowMapped_;
-    void* p = narrow_ ? mremap(narrow_, narrowMapped_, bytes, MREMAP_MAYMOVE) : reserve(bytes);
-    while (p == MAP_FAILED && narrow_ == nullptr && (bytes /= 2) >= 4096) p = reserve(bytes);
+    std::size_t bytes = narrowMapped_ == 0 ? kReserve : 2 * narrowMapped_;
+    void* p = narrowMapped_ ? mremap(narrow_, narrowMapped_, bytes, MREMAP_MAYMOVE) : map(bytes);
+    while (p == MAP_FAILED && narrowMapped_ == 0 && (bytes /= 2) >= 4096) p = map(bytes);
     if (p == MAP_FAILED) throw std::bad_alloc();
+    if (narrowMapped_ == 0) {
+      madvise(p, bytes, MADV_HUGEPAGE);  // only advice: where it is not taken, small pages do
+      std::copy_n(narrow_, narrowSize_, static_cast<std::uint32_t*>(p));
+    }
     narrow_ = static_cast<std::uint32_t*>(p);
     narrowMapped_ = bytes;
-    narrowRoom_ = std::min(bytes, kHugeFrom) / sizeof(std::uint32_t);
+    narrowRoom_ = bytes / sizeof(std::uint32_t);
   }
 }
 
 [[gnu::noinline]] void driftReport::widen() {
   entries_.reserve(narrowSize_ + 1);
   for (const std::uint32_t word : narrowWords()) entries_.push_back(widened(word).bits);
-  if (narrow_ != nullptr) munmap(narrow_, narrowMapped_);
-  narrow_ = nullptr;
+  if (narrowMapped_ != 0) munmap(narrow_, narrowMapped_);
   narrowSize_ = narrowRoom_ = narrowMapped_ = 0;
   wide_ = true;
   rowNarrowSizes_ = 0;
@@ -194,16 +195,15 @@ char* writePackedLine(char* at, std::size_t idBytes, std::uint64_t reverse) {
 
 }  // namespace
 
-// A narrow report's lines are written straight from its words, kLinesAtOnce
-// to one test of the room. Any other identifier is appended with the text as
+// A narrow report's lines are written straight from its words, 32 to one
+// test of the room. Any other identifier is appended with the text as
 // appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
   bufferedOutput::appender lines(out);
-  constexpr std::size_t kLinesAtOnce = 32;
   const std::span<const std::uint32_t> words = report.narrowWords();
   for (std::size_t i = 0; i < words.size();) {
-    char* at = lines.room(kLinesAtOnce * kPackedLineBytes);
-    const std::size_t stop = std::min(words.size(), i + kLinesAtOnce);
+    char* at = lines.room(32 * kPackedLineBytes);
+    const std::size_t stop = std::min(words.size(), i + 32);
     for (; i < stop; ++i) {
       const std::uint32_t word = words[i];
       at = writePackedLine(at, unpackTopOfId(word, at + 2), word & driftEntry::kReverse);

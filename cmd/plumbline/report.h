@@ -115,7 +115,7 @@ class driftReport {
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  // The narrow words, then their sort's scratch array, in a mapping (growNarrow).
+  std::vector<std::uint32_t> few_;  // the narrow words while few, else a mapping
   std::uint32_t* narrow_ = nullptr;
   std::size_t narrowSize_ = 0;
   std::size_t narrowRoom_ = 0;          // words that may be written from narrow_ on
