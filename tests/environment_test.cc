@@ -281,7 +281,7 @@ TEST_F(TracedTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
 // buffer (its one mapping, of 1 MiB and a guard page on either side) and then
 // for nothing but to open, read and close its documents, write its outputs
 // and exit: no heap that grows, no look at a descriptor, and no other memory
-// but, where rows drift, the report's own reservation of address space
+// but, where many rows drift, the report's reservation of address space
 // (MAP_NORESERVE), given back once its lines are written. A run costs what
 // these calls cost beyond starting a program.
 TEST_F(TracedTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
