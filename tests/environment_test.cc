@@ -280,8 +280,10 @@ TEST_F(TracedTest, ItOpensOnlyItsDocumentsReadOnlyAndWritesOnlyItsOutputs) {
 // Once the C library's start-up is done, a run asks the system for its read
 // buffer (its one mapping, of 1 MiB and a guard page on either side) and then
 // for nothing but to open, read and close its documents, write its outputs
-// and exit: no other memory, no heap that grows, no look at a descriptor. A
-// run costs what these calls cost beyond starting a program.
+// and exit: no heap that grows, no look at a descriptor, and no other memory
+// but, where many rows drift, the report's reservation of address space
+// (MAP_NORESERVE), given back once its lines are written. A run costs what
+// these calls cost beyond starting a program.
 TEST_F(TracedTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
   const std::string tracePath = dir_.path() + "/.trace";
   const std::string buffer = "NULL, " + std::to_string(4096 + (1 << 20) + 4096) +
@@ -302,14 +304,27 @@ TEST_F(TracedTest, ItMapsItsReadBufferAndThenOnlyReadsWritesAndExits) {
     }
     ASSERT_LT(mapped, calls.size()) << "no mapping of the read buffer, " << x.args[1];
     std::vector<std::string> unexpected;
+    std::string report;  // the address of the report's mapping, once made
     for (std::size_t i = mapped + 1; i < calls.size(); ++i) {
       const std::string& call = calls[i];
       bool expected = false;
       for (const char* name : {"openat(", "read(", "close(", "write(", "exit_group(", "+++ "}) {
         expected = expected || startsWith(call, name);
       }
+      const bool reserves =
+          call.find(
+              ", PROT_READ|PROT_WRITE, "
+              "MAP_PRIVATE|MAP_ANONYMOUS|MAP_NORESERVE, -1, 0) = ") != std::string::npos;
+      if (x.status == 1 && report.empty() && reserves && startsWith(call, "mmap")) {
+        report = call.substr(call.rfind(" = ") + 3);
+        expected = true;
+      } else if (!report.empty() && startsWith(call, "munmap(" + report + ", ")) {
+        report = "given back";
+        expected = true;
+      }
       if (!expected) unexpected.push_back(call);
     }
+    EXPECT_TRUE(report.empty() || report == "given back") << x.args[1];
     EXPECT_EQ(unexpected, std::vector<std::string>{}) << x.args[1];
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,27 @@ TEST(StableSortFromBit, ThirtyTwoBitWords) {
 
 TEST(StableSortFromBit, SixtyFourBitWords) {
   expectEveryShapeSortedLikeStableSort<std::uint64_t>();
+}
+
+// A scratch array of the caller's is used only where it is as long as the
+// words, and nothing past it is touched; a shorter one is left alone and the
+// sort takes its own. Either way the words end sorted where they were.
+TEST(StableSortFromBit, TheCallersScratchArrayOnlyWhereItIsLongEnough) {
+  std::mt19937_64 random(5);
+  constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+  for (const std::size_t n : {kRadixFrom, std::size_t{5003}}) {
+    const std::vector<std::uint32_t> words = randomWords<std::uint32_t>(random, n, 1, ~0u >> 1);
+    for (const std::size_t scratchSize : {n - 1, n, n + 1}) {
+      std::vector<std::uint32_t> got = words;
+      std::vector<std::uint32_t> scratch(scratchSize + 1, kUntouched);
+      EXPECT_EQ(stableSortFromBit(got, 1, std::span(scratch).first(scratchSize)), sortWay::radix);
+      EXPECT_EQ(got, stablySorted(words, 1)) << n << " words, scratch " << scratchSize;
+      const std::size_t used = scratchSize >= n ? n : 0;
+      for (std::size_t i = used; i < scratch.size(); ++i) {
+        ASSERT_EQ(scratch[i], kUntouched) << n << " words, scratch " << scratchSize << " at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "report.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <tuple>
 
 #include "word_sort.h"
 
@@ -11,10 +15,53 @@ namespace plumbline {
   addPacked(id, packRowId(id), reverse != 0 ? driftDirection::reverse : driftDirection::forward);
 }
 
+driftReport::~driftReport() {
+  if (narrowMapped_ != 0) munmap(narrow_, narrowMapped_);
+}
+
+void driftReport::swap(driftReport& other) noexcept {
+  auto fields = [](driftReport& r) {
+    return std::tie(r.wide_, r.rowNarrowSizes_, r.few_, r.narrow_, r.narrowSize_, r.narrowRoom_,
+                    r.narrowMapped_, r.entries_, r.keptIds_, r.keptEnds_);
+  };
+  auto mine = fields(*this), theirs = fields(other);
+  mine.swap(theirs);
+}
+
+// Room for `words` narrow words: in the heap while they are few (a short report
+// maps nothing), then in a mapping advised to take huge pages, 1 GiB (64 MiB on
+// 32 bits) halved while an address-space limit refuses it, moved when full.
+[[gnu::noinline]] void driftReport::growNarrow(std::size_t words) {
+  constexpr std::size_t kReserve = std::size_t{1} << (sizeof(void*) >= 8 ? 30 : 26);
+  auto map = [](std::size_t bytes) {
+    return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                -1, 0);
+  };
+  if (narrowRoom_ < words && narrowMapped_ == 0 && words <= 16384) {
+    few_.resize(std::max({words, 2 * few_.size(), std::size_t{64}}));
+    narrow_ = few_.data();
+    narrowRoom_ = few_.size();
+  }
+  while (narrowRoom_ < words) {
+    std::size_t bytes = narrowMapped_ == 0 ? kReserve : 2 * narrowMapped_;
+    void* p = narrowMapped_ ? mremap(narrow_, narrowMapped_, bytes, MREMAP_MAYMOVE) : map(bytes);
+    while (p == MAP_FAILED && narrowMapped_ == 0 && (bytes /= 2) >= 4096) p = map(bytes);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (narrowMapped_ == 0) {
+      madvise(p, bytes, MADV_HUGEPAGE);  // only advice: where it is not taken, small pages do
+      std::copy_n(narrow_, narrowSize_, static_cast<std::uint32_t*>(p));
+    }
+    narrow_ = static_cast<std::uint32_t*>(p);
+    narrowMapped_ = bytes;
+    narrowRoom_ = bytes / sizeof(std::uint32_t);
+  }
+}
+
 [[gnu::noinline]] void driftReport::widen() {
-  entries_.reserve(narrow_.size() + 1);
-  for (const std::uint32_t word : narrow_) entries_.push_back(widened(word).bits);
-  narrow_ = {};
+  entries_.reserve(narrowSize_ + 1);
+  for (const std::uint32_t word : narrowWords()) entries_.push_back(widened(word).bits);
+  if (narrowMapped_ != 0) munmap(narrow_, narrowMapped_);
+  narrowSize_ = narrowRoom_ = narrowMapped_ = 0;
   wide_ = true;
   rowNarrowSizes_ = 0;
 }
@@ -91,7 +138,9 @@ void driftReport::sort() {
   if (!keptEnds_.empty()) {
     sortByIdBytes();
   } else if (!wide_) {
-    stableSortFromBit(narrow_, 1);
+    growNarrow(2 * narrowSize_);  // the scratch array after the words
+    stableSortFromBit({narrow_, narrowSize_}, 1,
+                      {narrow_ + narrowSize_, narrowRoom_ - narrowSize_});
   } else {
     stableSortFromBit(entries_, 1);
   }
@@ -130,15 +179,38 @@ void copyWord(char* to, const char* from) {
   std::memcpy(to, word, kBytes);
 }
 
-}  // namespace
-
 // A line of a packed identifier is written in place: its spaces, the
 // identifier unpacked right after them, its padded tail whole over what
 // unpacking wrote past its end, and its line feed, each line over what the
-// one before wrote past its own. Any other identifier is appended with the
-// text as appendDriftLine gives it.
+// one before wrote past its own.
+char* writePackedLine(char* at, std::size_t idBytes, std::uint64_t reverse) {
+  copyWord<2>(at, "  ");
+  at += 2 + idBytes;
+  const paddedTail& tail = kTails[reverse];
+  for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
+  at += tail.size;
+  *at++ = '\n';
+  return at;
+}
+
+}  // namespace
+
+// A narrow report's lines are written straight from its words, 32 to one
+// test of the room. Any other identifier is appended with the text as
+// appendDriftLine gives it.
 void writeDriftLines(const driftReport& report, bufferedOutput& out) {
   bufferedOutput::appender lines(out);
+  const std::span<const std::uint32_t> words = report.narrowWords();
+  for (std::size_t i = 0; i < words.size();) {
+    char* at = lines.room(32 * kPackedLineBytes);
+    const std::size_t stop = std::min(words.size(), i + 32);
+    for (; i < stop; ++i) {
+      const std::uint32_t word = words[i];
+      at = writePackedLine(at, unpackTopOfId(word, at + 2), word & driftEntry::kReverse);
+    }
+    lines.moveTo(at);
+  }
+  if (!words.empty()) return;
   for (std::size_t i = 0; i < report.size(); ++i) {
     char* at = lines.room(kPackedLineBytes);
     auto& scratch = *reinterpret_cast<driftReport::idScratch*>(at + 2);
@@ -150,13 +222,7 @@ void writeDriftLines(const driftReport& report, bufferedOutput& out) {
       lines.append("\n");
       continue;
     }
-    copyWord<2>(at, "  ");
-    at += 2 + id.size();
-    const paddedTail& tail = kTails[static_cast<int>(dir)];
-    for (std::size_t k = 0; k < paddedTail::kBytes; k += 16) copyWord<16>(at + k, tail.bytes + k);
-    at += tail.size;
-    *at++ = '\n';
-    lines.moveTo(at);
+    lines.moveTo(writePackedLine(at, id.size(), static_cast<std::uint64_t>(dir)));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ struct driftEntry {
 // the identifiers' bytes.
 class driftReport {
  public:
+  driftReport() = default;
+  driftReport(driftReport&& other) noexcept { swap(other); }
+  ~driftReport();
+
   // Adds the entry of a row with identifier `id`, after those added before.
   void add(std::string_view id, driftDirection dir);
   // The same for an `id` known to be REQ- in some letter case and one or more
@@ -61,7 +66,7 @@ class driftReport {
   // identifier keep the order in which they were added.
   void sort();
 
-  std::size_t size() const { return wide_ ? entries_.size() : narrow_.size(); }
+  std::size_t size() const { return wide_ ? entries_.size() : narrowSize_; }
   bool empty() const { return size() == 0; }
   driftDirection direction(std::size_t i) const { return entry(i).dir(); }
 
@@ -69,6 +74,9 @@ class driftReport {
   // report's own bytes, valid as long as the report.
   using idScratch = char[kUnpackBytes];
   std::string_view id(std::size_t i, idScratch& scratch) const;
+
+  // The narrow words (bits 62 to 31 and 0 of the entries'); none if wide.
+  std::span<const std::uint32_t> narrowWords() const { return {narrow_, narrowSize_}; }
 
  private:
   // While every identifier added is packed with at most kNarrowDigits
@@ -86,6 +94,12 @@ class driftReport {
     return {std::uint64_t{word >> 1} << (kNarrowShift + 1) | (word & driftEntry::kReverse)};
   }
   void widen();
+  void swap(driftReport& other) noexcept;
+  void pushNarrow(std::uint32_t word) {
+    if (narrowSize_ == narrowRoom_) growNarrow(narrowSize_ + 1);
+    narrow_[narrowSize_++] = word;
+  }
+  void growNarrow(std::size_t words);
   void sortByIdBytes();
   void addPacked(std::string_view id, std::uint64_t bits, driftDirection dir);
   void addOther(std::string_view id, std::uint64_t reverse);
@@ -101,7 +115,11 @@ class driftReport {
   // keep the report narrow: none once it is wide. One test of the size then
   // stands for both.
   std::size_t rowNarrowSizes_ = kNarrowDigits - 3;
-  std::vector<std::uint32_t> narrow_;
+  std::vector<std::uint32_t> few_;  // the narrow words while few, else a mapping
+  std::uint32_t* narrow_ = nullptr;
+  std::size_t narrowSize_ = 0;
+  std::size_t narrowRoom_ = 0;          // words that may be written from narrow_ on
+  std::size_t narrowMapped_ = 0;        // bytes mapped at narrow_
   std::vector<std::uint64_t> entries_;  // driftEntry::bits
   std::string keptIds_;                 // identifiers that are not packed, back to back
   std::vector<std::size_t> keptEnds_;   // where each of them ends in keptIds_
@@ -141,14 +159,14 @@ inline void driftReport::addRowId(std::string_view id, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   if (id.size() - 8 >= rowNarrowSizes_) return addOther(id, reverse);
   static_assert(kNarrowShift == 31 && kNarrowDigits == 7);  // packTopOfRowId's bits
-  narrow_.push_back(packTopOfRowId(id) | static_cast<std::uint32_t>(reverse));
+  pushNarrow(packTopOfRowId(id) | static_cast<std::uint32_t>(reverse));
 }
 
 inline void driftReport::addPacked(std::string_view id, std::uint64_t bits, driftDirection dir) {
   const std::uint64_t reverse = dir == driftDirection::reverse ? driftEntry::kReverse : 0;
   constexpr std::uint64_t kBelowNarrow = (std::uint64_t{1} << (kNarrowShift + 1)) - 1;
   if (!wide_ && (bits & (kNotPacked | kBelowNarrow)) == 0) {
-    narrow_.push_back(narrowed(bits | reverse));
+    pushNarrow(narrowed(bits | reverse));
     return;
   }
   addWide(id, bits, reverse);
