@@ -9,9 +9,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binary_runner.h"
@@ -343,8 +345,15 @@ TEST_F(CliTest, ACommandThatWritesWithoutEndIsKilledAndFailsTheTest) {
     const std::string writer = slurp(dir_.path() + "/writer");
     if (!writer.empty()) {
       // The writer the shell started was killed with it: gone, or a zombie
-      // that nothing reaps.
-      const std::string stat = slurp("/proc/" + writer.substr(0, writer.size() - 1) + "/stat");
+      // that nothing reaps. A signal is delivered, not waited for, so a
+      // writer on another processor may run on for a moment after the kill.
+      const std::string proc = "/proc/" + writer.substr(0, writer.size() - 1) + "/stat";
+      std::string stat = slurp(proc);
+      for (int tries = 0; tries < 200 && !stat.empty() && stat.find(") Z ") == std::string::npos;
+           ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stat = slurp(proc);
+      }
       EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
       std::filesystem::remove(dir_.path() + "/writer");
     }
