@@ -23,12 +23,20 @@ class OutOfMemoryTest : public BinaryTest {
  protected:
   // Steps the limit up from 256 KiB, by `step`, until the answer has come at
   // four limits in a row; fails where it is neither the answer nor the line.
-  void expectAnswerOrTheLineAtEveryLimit(const std::vector<std::string>& args, rlim_t step) {
+  // plumbline-explain writes as it reads, so its out-of-memory line may
+  // follow a part of its answer: a prefix of it on standard output.
+  void expectAnswerOrTheLineAtEveryLimit(const std::vector<std::string>& args, rlim_t step,
+                                         const std::string& binary = PLUMBLINE_BINARY,
+                                         const std::string& line = "plumbline: out of memory\n",
+                                         bool partOfTheAnswer = false) {
     if (underEmulator()) GTEST_SKIP() << "the emulator's own memory would count";
 #ifdef PLUMBLINE_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
 #endif
-    const Outcome want = run(args);
+    Invocation unlimited;
+    unlimited.args = args;
+    unlimited.binary = binary;
+    const Outcome want = runWith(unlimited);
     ASSERT_TRUE(want.status == 0 || want.status == 1) << want.err;
     bool started = false, outOfMemory = false;
     int answers = 0;
@@ -36,6 +44,7 @@ class OutOfMemoryTest : public BinaryTest {
       ASSERT_LE(limit, 512 * 1024 * kKiB) << "no limit up to 512 MiB was enough";
       Invocation r;
       r.args = args;
+      r.binary = binary;
       r.addressSpace = limit;
       const Outcome got = runWith(r);
       // Before main: the kernel failing to load it, the C library failing to
@@ -45,7 +54,9 @@ class OutOfMemoryTest : public BinaryTest {
           (got.signal == SIGSEGV || got.signal == SIGKILL || got.status == 127) && got.out.empty();
       if (!started && diedBeforeMain) continue;
       started = true;
-      if (got.status == 2 && got.err == "plumbline: out of memory\n" && got.out.empty()) {
+      const bool outputAllowed =
+          got.out.empty() || (partOfTheAnswer && want.out.compare(0, got.out.size(), got.out) == 0);
+      if (got.status == 2 && got.err == line && outputAllowed) {
         EXPECT_EQ(answers, 0) << "out of memory at " << limit / kKiB << " KiB, after the answer";
         outOfMemory = true;
         continue;
@@ -77,6 +88,20 @@ TEST_F(OutOfMemoryTest, ATableOfAHundredThousandDriftingRows) {
   }
   write("REQUIREMENTS.md", table);
   expectAnswerOrTheLineAtEveryLimit({"ROADMAP.md", "REQUIREMENTS.md"}, 64 * kKiB);
+}
+
+// plumbline-explain alike, on a table whose every line it explains.
+TEST_F(OutOfMemoryTest, PlumblineExplainOnATableOfNearMisses) {
+  write("ROADMAP.md", "### Milestone v0.2: Checker " DASH " COMPLETE\n");
+  std::string table;
+  for (int i = 0; i < 20000; ++i) {
+    table += "| REQ-" + std::to_string(i) + " | Item | v0.2 | " +
+             (i % 2 == 0 ? "Done |\n" : "Pending |\n");
+  }
+  write("REQUIREMENTS.md", table);
+  expectAnswerOrTheLineAtEveryLimit({"ROADMAP.md", "REQUIREMENTS.md"}, 64 * kKiB,
+                                    PLUMBLINE_EXPLAIN_BINARY, "plumbline-explain: out of memory\n",
+                                    true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // standard error and status 2. The arguments and defaults are plumbline's.
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,23 @@ constexpr const char* kDefaultRequirements = ".brindle/REQUIREMENTS.md";
 
 }  // namespace
 
+// Any failure to get memory, the read buffer's or the heap's, comes here as
+// std::bad_alloc, the one exception of the run, and ends it with its line,
+// written from constant text, and status 2; what was written before it
+// stands, as after any other error met once writing began.
 int main(int argc, char** argv) {
   const std::string_view roadmapPath = argc > 1 ? argv[1] : kDefaultRoadmap;
   const std::string_view requirementsPath = argc > 2 ? argv[2] : kDefaultRequirements;
-  const plumbline::explain::explainResult result =
-      plumbline::explain::explainDocuments(roadmapPath, requirementsPath, STDOUT_FILENO);
-  if (!result.error.empty()) {
-    plumbline::writeAll(STDERR_FILENO, "plumbline-explain: " + result.error + "\n");
+  try {
+    const plumbline::explain::explainResult result =
+        plumbline::explain::explainDocuments(roadmapPath, requirementsPath, STDOUT_FILENO);
+    if (!result.error.empty()) {
+      plumbline::writeAll(STDERR_FILENO, "plumbline-explain: " + result.error + "\n");
+      return 2;
+    }
+    return result.wrote ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    plumbline::writeAll(STDERR_FILENO, "plumbline-explain: out of memory\n");
     return 2;
   }
-  return result.wrote ? 1 : 0;
 }
