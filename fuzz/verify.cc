@@ -142,7 +142,8 @@ void checkReaders(const reference::documents& want, const std::string& roadmapPa
   FUZZ_CHECK(table.rows == want.rows);
 }
 
-// Appends kRadixFrom pairs of rows that name v0.1, one Complete and one
+// Appends kRadixFrom pairs of rows (or, for one input in 128, enough for the
+// report to map its entries) that name v0.1, one Complete and one
 // Pending, so that one of each pair drifts whatever the roadmap holds: a
 // report large enough for the radix sort, which the inputs libFuzzer makes
 // would seldom reach. Their identifiers are drawn from the input, with 1 to
@@ -151,9 +152,15 @@ void checkReaders(const reference::documents& want, const std::string& roadmapPa
 void addDriftingRows(std::string& table, std::string_view input) {
   std::uint64_t seed = 1469598103934665603ULL;
   for (const char c : input) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  const std::size_t digits = 1 + input.size() % 17;
+  // One input in 128 gets enough narrow ones for the report to leave
+  // the heap for its mapping.
+  const bool many = input.size() % 128 == 1;
+  const std::size_t digits =
+      many ? 1 + input.size() % plumbline::driftReport::kNarrowDigits : 1 + input.size() % 17;
+  const std::size_t pairs =
+      many ? plumbline::driftReport::kHeapNarrowWords / 2 + 1 : plumbline::kRadixFrom;
   table += "\n";
-  for (std::size_t i = 0; i < plumbline::kRadixFrom; ++i) {
+  for (std::size_t i = 0; i < pairs; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     std::string id = "REQ-";
     for (std::size_t k = 0; k < 3; ++k) {

@@ -37,7 +37,7 @@ void driftReport::swap(driftReport& other) noexcept {
     return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                 -1, 0);
   };
-  if (narrowRoom_ < words && narrowMapped_ == 0 && words <= 16384) {
+  if (narrowRoom_ < words && narrowMapped_ == 0 && words <= kHeapNarrowWords) {
     few_.resize(std::max({words, 2 * few_.size(), std::size_t{64}}));
     narrow_ = few_.data();
     narrowRoom_ = few_.size();

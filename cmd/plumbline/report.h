@@ -37,7 +37,6 @@ enum class driftDirection : std::uint8_t { forward, reverse };
 struct driftEntry {
   static constexpr std::uint64_t kKept = kNotPacked;
   static constexpr std::uint64_t kReverse = 1;
-
   std::uint64_t bits = 0;
 
   driftDirection dir() const {
@@ -50,6 +49,8 @@ struct driftEntry {
 // the identifiers' bytes.
 class driftReport {
  public:
+  static constexpr std::size_t kNarrowDigits = 7;         // see narrow_ below
+  static constexpr std::size_t kHeapNarrowWords = 16384;  // more narrow: a mapping
   driftReport() = default;
   driftReport(driftReport&& other) noexcept { swap(other); }
   ~driftReport();
@@ -85,7 +86,6 @@ class driftReport {
   // word narrow_[i]: those bits above the direction. The first entry that
   // does not fit makes the report wide for good: every entry then has its
   // whole word in entries_.
-  static constexpr std::size_t kNarrowDigits = 7;
   static constexpr int kNarrowShift = 31;  // from a word's bits to its narrow word's
   static std::uint32_t narrowed(std::uint64_t bits) {
     return static_cast<std::uint32_t>(bits >> kNarrowShift | (bits & driftEntry::kReverse));
