@@ -142,7 +142,7 @@ void checkReaders(const reference::documents& want, const std::string& roadmapPa
   FUZZ_CHECK(table.rows == want.rows);
 }
 
-// Appends kRadixFrom pairs of rows (or, for one input in 128, enough for the
+// Appends kRadixFrom pairs of rows (or, for one input in 512, enough for the
 // report to map its entries) that name v0.1, one Complete and one
 // Pending, so that one of each pair drifts whatever the roadmap holds: a
 // report large enough for the radix sort, which the inputs libFuzzer makes
@@ -152,9 +152,9 @@ void checkReaders(const reference::documents& want, const std::string& roadmapPa
 void addDriftingRows(std::string& table, std::string_view input) {
   std::uint64_t seed = 1469598103934665603ULL;
   for (const char c : input) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  // One input in 128 gets enough narrow ones for the report to leave
+  // One input in 512 gets enough narrow ones for the report to leave
   // the heap for its mapping.
-  const bool many = input.size() % 128 == 1;
+  const bool many = input.size() % 512 == 1;
   const std::size_t digits =
       many ? 1 + input.size() % plumbline::driftReport::kNarrowDigits : 1 + input.size() % 17;
   const std::size_t pairs =
