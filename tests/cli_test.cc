@@ -22,6 +22,20 @@
 
 namespace {
 
+// /proc/PID/stat of the process whose number and a line feed `pidLine` holds,
+// once it is gone (empty) or a zombie, or after `tries` looks 10 ms apart: a
+// signal is delivered, not waited for, so a process on another processor may
+// run on for a moment after it is killed.
+std::string statOnceEnded(const std::string& pidLine, int tries) {
+  const std::string path = "/proc/" + pidLine.substr(0, pidLine.size() - 1) + "/stat";
+  std::string stat = slurp(path);
+  for (; tries > 0 && !stat.empty() && stat.find(") Z ") == std::string::npos; --tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stat = slurp(path);
+  }
+  return stat;
+}
+
 class CliTest : public BinaryTest {
  protected:
   void writeConsistentProject() {
@@ -345,15 +359,8 @@ TEST_F(CliTest, ACommandThatWritesWithoutEndIsKilledAndFailsTheTest) {
     const std::string writer = slurp(dir_.path() + "/writer");
     if (!writer.empty()) {
       // The writer the shell started was killed with it: gone, or a zombie
-      // that nothing reaps. A signal is delivered, not waited for, so a
-      // writer on another processor may run on for a moment after the kill.
-      const std::string proc = "/proc/" + writer.substr(0, writer.size() - 1) + "/stat";
-      std::string stat = slurp(proc);
-      for (int tries = 0; tries < 200 && !stat.empty() && stat.find(") Z ") == std::string::npos;
-           ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stat = slurp(proc);
-      }
+      // that nothing reaps.
+      const std::string stat = statOnceEnded(writer, 200);
       EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
       std::filesystem::remove(dir_.path() + "/writer");
     }
@@ -380,13 +387,7 @@ TEST_F(CliTest, ACommandDiesWithItsTest) {
   int wstatus;
   ASSERT_EQ(waitpid(test, &wstatus, 0), test);
   ASSERT_FALSE(command.empty()) << "the command never started";
-  const std::string statPath = "/proc/" + command.substr(0, command.size() - 1) + "/stat";
-  std::string stat = slurp(statPath);
-  for (int tries = 0; tries < 500 && !stat.empty() && stat.find(") Z ") == std::string::npos;
-       ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    stat = slurp(statPath);
-  }
+  const std::string stat = statOnceEnded(command, 500);
   EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
 }
 

@@ -48,8 +48,8 @@ class Diagnostics : public ::testing::Test {
   TempDir dir_;
 };
 
-// The drift line is made in place, its number two digits at a time: every
-// length of number, and the longest path and identifier that still fit.
+// The drift line carries its line number whole, at every length of number,
+// and a path longer than a pipe's worth of the output's buffer.
 TEST_F(Diagnostics, DriftLinesCarryTheirLineNumberOfAnyLength) {
   const std::size_t numbers[] = {
       1, 9, 10, 99, 100, 101, 1000000, 1234567890, std::numeric_limits<std::size_t>::max()};

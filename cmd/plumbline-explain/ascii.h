@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "digits.h"  // isDigit, the ASCII digits
+
 namespace plumbline::explain {
 
 inline constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// A letter or digit: what a word is made of, for the heuristics.
+inline bool isWordish(char c) { return isAsciiLetter(c) || isDigit(c); }
 inline bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 inline char lowered(char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -40,11 +40,6 @@ class diagnosticWriter {
  private:
   void start(std::size_t line);
 
-  // Room for a drift line beside its path and identifier: the line number,
-  // the separators, the longer of the two texts after the identifier and
-  // the line feed.
-  static constexpr std::size_t kMostDriftTail = 160;
-
   bufferedOutput& out_;
   std::string_view path_;
   bool wrote_ = false;

@@ -36,8 +36,6 @@ struct dashAt {
   std::string_view name;  // empty for an em dash
 };
 
-bool isWordish(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
-
 // The dash that stands at `at`, if any: an em dash or one typed for it; a
 // hyphen only where it joins no two words (in-progress, v0.3-rc).
 dashAt dashStartingAt(std::string_view line, std::size_t at) {

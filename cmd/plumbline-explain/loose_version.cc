@@ -6,11 +6,9 @@ namespace plumbline::explain {
 
 namespace {
 
-bool isWordish(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
-
 std::size_t digitRun(std::string_view text, std::size_t at) {
   std::size_t end = at;
-  while (end < text.size() && isAsciiDigit(text[end])) ++end;
+  while (end < text.size() && isDigit(text[end])) ++end;
   return end;
 }
 
@@ -35,7 +33,7 @@ looseVersion looseVersionAt(std::string_view text, std::size_t at) {
   if (end == digits) return {};
   version.major = text.substr(digits, end - digits);
   version.parts = 1;
-  while (end + 1 < text.size() && text[end] == '.' && isAsciiDigit(text[end + 1])) {
+  while (end + 1 < text.size() && text[end] == '.' && isDigit(text[end + 1])) {
     end = digitRun(text, end + 1);
     ++version.parts;
   }

@@ -63,7 +63,7 @@ bool looksLikeRow(std::string_view line) {
   }
   if (!startsFolded(cell, "req") || (cell.size() > 3 && isAsciiLetter(cell[3]))) return false;
   for (const char c : cell) {
-    if (isAsciiDigit(c)) return true;
+    if (isDigit(c)) return true;
   }
   return false;
 }
@@ -71,7 +71,7 @@ bool looksLikeRow(std::string_view line) {
 bool isRowIdentifier(std::string_view id) {
   if (id.size() < 5 || !startsFolded(id, "req-")) return false;
   for (std::size_t i = 4; i < id.size(); ++i) {
-    if (!isAsciiDigit(id[i])) return false;
+    if (!isDigit(id[i])) return false;
   }
   return true;
 }
